@@ -1,0 +1,130 @@
+# RakNet 4.081, taken from the npm registry package raknet-native@1.2.3 which
+# ships the library's source under package/raknet/Source.
+#
+# The tarball is kept in a cache outside the build tree (TAZU_CACHE_DIR, by
+# default ~/.cache/tazu) so that rebuilds and new build trees work offline.
+# It is verified against the registry's pinned sha512 before anything is
+# extracted; our own patches from patches/raknet/ are then applied to a fresh
+# copy, and the whole source is built as one static library, `raknet`.
+
+set(TAZU_RAKNET_PACKAGE "raknet-native@1.2.3")
+set(TAZU_RAKNET_TARBALL_NAME "raknet-native-1.2.3.tgz")
+set(TAZU_RAKNET_SHA512
+    "897a9073fdb6f7c2c91d0032a180ddade67d138cfee1dd72f25c69f842a7a35affa2821eafcdd285ac820ec8e98f044773d46231d273e9f2db8017f684b793cf")
+
+if(NOT TAZU_CACHE_DIR)
+  if(DEFINED ENV{TAZU_CACHE_DIR})
+    set(TAZU_CACHE_DIR "$ENV{TAZU_CACHE_DIR}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(TAZU_CACHE_DIR "$ENV{XDG_CACHE_HOME}/tazu")
+  else()
+    set(TAZU_CACHE_DIR "$ENV{HOME}/.cache/tazu")
+  endif()
+endif()
+set(TAZU_CACHE_DIR "${TAZU_CACHE_DIR}" CACHE PATH "Where downloaded dependencies are kept")
+file(MAKE_DIRECTORY "${TAZU_CACHE_DIR}")
+
+set(_rn_tarball "${TAZU_CACHE_DIR}/${TAZU_RAKNET_TARBALL_NAME}")
+
+function(_tazu_raknet_verify path out_ok)
+  file(SHA512 "${path}" _digest)
+  if(_digest STREQUAL TAZU_RAKNET_SHA512)
+    set(${out_ok} TRUE PARENT_SCOPE)
+  else()
+    set(${out_ok} FALSE PARENT_SCOPE)
+    message(STATUS "RakNet tarball ${path} has sha512 ${_digest}")
+  endif()
+endfunction()
+
+if(NOT EXISTS "${_rn_tarball}")
+  find_program(TAZU_NPM npm)
+  if(NOT TAZU_NPM)
+    message(FATAL_ERROR
+      "RakNet source is not cached at ${_rn_tarball} and npm is not installed.\n"
+      "Run scripts/setup-debian.sh (it installs npm), or place ${TAZU_RAKNET_TARBALL_NAME} there.")
+  endif()
+  message(STATUS "Fetching ${TAZU_RAKNET_PACKAGE} from the npm registry")
+  set(_rn_tmp "${TAZU_CACHE_DIR}/download-tmp")
+  file(REMOVE_RECURSE "${_rn_tmp}")
+  file(MAKE_DIRECTORY "${_rn_tmp}")
+  execute_process(
+    COMMAND "${TAZU_NPM}" pack "${TAZU_RAKNET_PACKAGE}" --silent
+    WORKING_DIRECTORY "${_rn_tmp}"
+    RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+  if(NOT _rc EQUAL 0 OR NOT EXISTS "${_rn_tmp}/${TAZU_RAKNET_TARBALL_NAME}")
+    message(FATAL_ERROR "npm pack ${TAZU_RAKNET_PACKAGE} failed (${_rc}):\n${_out}\n${_err}")
+  endif()
+  _tazu_raknet_verify("${_rn_tmp}/${TAZU_RAKNET_TARBALL_NAME}" _ok)
+  if(NOT _ok)
+    file(REMOVE_RECURSE "${_rn_tmp}")
+    message(FATAL_ERROR
+      "The downloaded ${TAZU_RAKNET_TARBALL_NAME} does not match the pinned sha512 integrity; refusing to build it.")
+  endif()
+  file(RENAME "${_rn_tmp}/${TAZU_RAKNET_TARBALL_NAME}" "${_rn_tarball}")
+  file(REMOVE_RECURSE "${_rn_tmp}")
+endif()
+
+_tazu_raknet_verify("${_rn_tarball}" _ok)
+if(NOT _ok)
+  message(FATAL_ERROR
+    "The cached ${_rn_tarball} does not match the pinned sha512 integrity.\n"
+    "Delete it to fetch it again; the build will not use an unverified RakNet.")
+endif()
+
+# Extract afresh whenever the tarball or any of our patches change.
+file(GLOB TAZU_RAKNET_PATCHES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/patches/raknet/*.patch")
+list(SORT TAZU_RAKNET_PATCHES)
+set(_rn_key "${TAZU_RAKNET_SHA512}")
+foreach(_p IN LISTS TAZU_RAKNET_PATCHES)
+  file(SHA256 "${_p}" _h)
+  string(APPEND _rn_key ";${_p}=${_h}")
+endforeach()
+string(SHA256 _rn_key_hash "${_rn_key}")
+
+set(_rn_root "${CMAKE_BINARY_DIR}/_deps/raknet")
+set(TAZU_RAKNET_SOURCE_DIR "${_rn_root}/package/raknet/Source")
+set(_rn_stamp "${_rn_root}/.stamp")
+set(_rn_stamp_value "")
+if(EXISTS "${_rn_stamp}")
+  file(READ "${_rn_stamp}" _rn_stamp_value)
+endif()
+
+if(NOT _rn_stamp_value STREQUAL _rn_key_hash)
+  file(REMOVE_RECURSE "${_rn_root}")
+  file(MAKE_DIRECTORY "${_rn_root}")
+  file(ARCHIVE_EXTRACT INPUT "${_rn_tarball}" DESTINATION "${_rn_root}"
+       PATTERNS "package/raknet/Source/*")
+  if(NOT EXISTS "${TAZU_RAKNET_SOURCE_DIR}/RakPeer.cpp")
+    message(FATAL_ERROR "${_rn_tarball} has no package/raknet/Source/RakPeer.cpp")
+  endif()
+  find_program(TAZU_PATCH patch REQUIRED)
+  foreach(_p IN LISTS TAZU_RAKNET_PATCHES)
+    # A dry run first: a patch that no longer fits the source stops the build
+    # instead of leaving a half-patched tree behind.
+    execute_process(
+      COMMAND "${TAZU_PATCH}" -p1 --dry-run --forward --batch -i "${_p}"
+      WORKING_DIRECTORY "${TAZU_RAKNET_SOURCE_DIR}"
+      RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "RakNet patch ${_p} does not apply to the fetched source:\n${_out}\n${_err}")
+    endif()
+    execute_process(
+      COMMAND "${TAZU_PATCH}" -p1 --forward --batch --quiet -i "${_p}"
+      WORKING_DIRECTORY "${TAZU_RAKNET_SOURCE_DIR}"
+      RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
+    if(NOT _rc EQUAL 0)
+      message(FATAL_ERROR "Applying RakNet patch ${_p} failed:\n${_out}\n${_err}")
+    endif()
+    message(STATUS "Applied RakNet patch ${_p}")
+  endforeach()
+  file(WRITE "${_rn_stamp}" "${_rn_key_hash}")
+endif()
+
+file(GLOB _rn_sources "${TAZU_RAKNET_SOURCE_DIR}/*.cpp")
+add_library(raknet STATIC ${_rn_sources})
+# RakNet's own warnings are not ours to fix; silence them inside the library.
+target_compile_options(raknet PRIVATE -w)
+target_include_directories(raknet SYSTEM PUBLIC "${TAZU_RAKNET_SOURCE_DIR}")
+find_package(Threads REQUIRED)
+target_link_libraries(raknet PUBLIC Threads::Threads)
+set_target_properties(raknet PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -1,0 +1,30 @@
+#pragma once
+// The one output routine for operator messages: every line goes to the
+// console and, while it is open, to server_log.txt. Lines are flushed one by
+// one so that an owner sees them live under systemd, in a pipe or after a
+// crash.
+#include <cstdarg>
+#include <functional>
+#include <string>
+
+constexpr int OUTPUT_BUFFER_SIZE = 512;  // a line holds at most 511 characters
+
+// Opens (appending) the log file; false when it cannot be opened.
+bool OpenLogFile(const char* path);
+void CloseLogFile();
+bool IsLogFileOpen();
+
+// printf-style; the result is cut at 511 characters.
+void Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void OutputV(const char* format, va_list args);
+// Finished text, never read as a format.
+void OutputText(const char* text);
+// Console only, bypassing the log: the started lines and the shutdown line.
+void ConsoleOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Standard output only, bypassing the log (the plugin loader's error lines).
+void StdoutOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Tests observe every line here: (text, toLog) where toLog says whether the
+// line also went to the log routine (false for console-only lines).
+using OutputObserver = std::function<void(const std::string& line, bool toLog)>;
+void SetOutputObserver(OutputObserver observer);

@@ -1,0 +1,3 @@
+#pragma once
+#include <cstdint>
+void SleepMilliseconds(uint32_t ms);
