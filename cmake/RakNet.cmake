@@ -125,6 +125,11 @@ add_library(raknet STATIC ${_rn_sources})
 # RakNet's own warnings are not ours to fix; silence them inside the library.
 target_compile_options(raknet PRIVATE -w)
 target_include_directories(raknet SYSTEM PUBLIC "${TAZU_RAKNET_SOURCE_DIR}")
+# Game messages carry a 4-byte time after ID_TIMESTAMP, and RakNet rewrites
+# sizeof(RakNet::Time) bytes behind that byte on receipt: with the library's
+# default 64-bit time it would rewrite the identifier and the first payload
+# bytes as well. PUBLIC, so every user of the headers agrees on the width.
+target_compile_definitions(raknet PUBLIC __GET_TIME_64BIT=0)
 find_package(Threads REQUIRED)
 target_link_libraries(raknet PUBLIC Threads::Threads)
 set_target_properties(raknet PROPERTIES POSITION_INDEPENDENT_CODE ON)

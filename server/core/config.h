@@ -24,6 +24,21 @@ struct ServerConfig {
     bool bCmdLineNoAnticheat = false;
     bool bAllowRunAsRoot = false;
     bool bAnticheatDisabled = false;
+
+    // ---- Query rate limit (the query handler's own keys) ----
+    // Queries answered per source address at once, then per second; and
+    // per second from all sources together. A rate of 0 lifts that limit.
+    int32_t nQueryBurst = 16;
+    int32_t nQueryRate = 4;
+    int32_t nQueryGlobalRate = 500;
+    // ---- end of query rate limit ----
+
+    // ---- Handshake budget (the connection guard's key) ----
+    // Unfinished connection handshakes one source address may have in flight
+    // at once; further requests from it wait until one finishes or expires.
+    // 0 lifts the limit.
+    int32_t nHandshakesPerAddress = 8;
+    // ---- end of handshake budget ----
 };
 
 // The build's own second configuration file.

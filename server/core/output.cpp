@@ -2,23 +2,33 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
+// One lock for the log file and the line order: a line and its newline stay
+// together even if a networking thread reports something.
+std::mutex g_outputMutex;
 FILE* g_pLogFile = nullptr;
 OutputObserver g_observer;
 
 void Emit(const char* text, bool toLog)
 {
-    std::fputs(text, stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    if (toLog && g_pLogFile) {
-        std::fputs(text, g_pLogFile);
-        std::fputc('\n', g_pLogFile);
-        std::fflush(g_pLogFile);
+    OutputObserver observer;
+    {
+        std::lock_guard<std::mutex> lock(g_outputMutex);
+        std::fputs(text, stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        if (toLog && g_pLogFile) {
+            std::fputs(text, g_pLogFile);
+            std::fputc('\n', g_pLogFile);
+            std::fflush(g_pLogFile);
+        }
+        observer = g_observer;
     }
-    if (g_observer)
-        g_observer(text, toLog);
+    // Outside the lock, so an observer may print again.
+    if (observer)
+        observer(text, toLog);
 }
 
 void FormatAndEmit(bool toLog, const char* format, va_list args)
@@ -34,12 +44,17 @@ void FormatAndEmit(bool toLog, const char* format, va_list args)
 bool OpenLogFile(const char* path)
 {
     CloseLogFile();
-    g_pLogFile = std::fopen(path, "a");
+    if (!path)
+        return false;
+    FILE* file = std::fopen(path, "a");
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    g_pLogFile = file;
     return g_pLogFile != nullptr;
 }
 
 void CloseLogFile()
 {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
     if (g_pLogFile) {
         std::fclose(g_pLogFile);
         g_pLogFile = nullptr;
@@ -48,6 +63,7 @@ void CloseLogFile()
 
 bool IsLogFileOpen()
 {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
     return g_pLogFile != nullptr;
 }
 
@@ -92,5 +108,6 @@ void StdoutOnly(const char* format, ...)
 
 void SetOutputObserver(OutputObserver observer)
 {
+    std::lock_guard<std::mutex> lock(g_outputMutex);
     g_observer = std::move(observer);
 }

@@ -1,31 +1,104 @@
 #include "core/process.h"
 
+#include <exception>
+#include <memory>
+#include <unistd.h>
+
+#include "core/config.h"
 #include "core/output.h"
 #include "core/server.h"
 #include "core/stop_flag.h"
 #include "platform/clock.h"
+#include "platform/signals.h"
 #include "platform/sleep.h"
+#include "plugins/plugin_manager.h"
 
-int RunServerProcess(int argc, char** argv)
+namespace {
+
+constexpr uint32_t LOOP_PAUSE_MS = 5;
+
+// Plugins and everything they load run with the server's rights, so the
+// server does not start as root unless the owner asks for it explicitly.
+bool RefuseToRunAsRoot(int argc, const char* const* argv)
 {
+    if (geteuid() != 0)
+        return false;
+    ServerConfig options;
+    ApplyCommandLine(options, argc, argv);
+    if (options.bAllowRunAsRoot)
+        return false;
+    Output("Refusing to run as root; pass -allow-server-runas-root to allow it.");
+    return true;
+}
+
+int Run(int argc, char** argv)
+{
+    const char* const* args = argv;
+
+    // 1. The plugin manager (and with it the server function table) exists
+    //    before anything can log.
+    PluginManager();
+
+    // 2. The log file.
     if (!OpenLogFile("server_log.txt"))
         Output("Failed to open server_log.txt in append mode.");
+
+    // 3. Banner.
     Output("\n Corvana Multiplayer Server");
     Output(" -------------------------------");
     Output(" v0.4\n");
 
-    int exitCode = 0;
-    {
-        CServer server(SystemClock());
-        if (!server.Construct(argc, argv)) {
-            CloseLogFile();
-            return 1;
-        }
-        while (!IsStopRequested()) {
-            server.Tick();
-            SleepMilliseconds(5);
-        }
+    if (RefuseToRunAsRoot(argc, args)) {
+        CloseLogFile();
+        return 1;
+    }
+
+    // 4. Stop signals.
+    if (!InstallStopSignalHandlers())
+        Output("Warning: could not install the stop signal handlers.");
+
+    // 5. The server object.
+    auto server = std::make_unique<CServer>(SystemClock());
+    if (!server->Construct(argc, args)) {
+        server.reset();
+        CloseLogFile();
+        return 1;
+    }
+
+    // 6. Every plugin may still refuse; the first refusal ends start-up and
+    //    no shutdown callback is raised.
+    if (!PluginManager().OnServerInitialise()) {
+        Output("One or more plugins failed to initialise, quitting.\n");
+        server.reset();
+        CloseLogFile();
+        return 1;
+    }
+
+    // 7. The flag is tested before every tick, so a stop asked for during a
+    //    tick takes effect after it.
+    while (!IsStopRequested()) {
+        server->Tick();
+        SleepMilliseconds(LOOP_PAUSE_MS);
+    }
+
+    // 8.-10.
+    PluginManager().OnServerShutdown();
+    server.reset();
+    CloseLogFile();
+    return 0;
+}
+
+}  // namespace
+
+int RunServerProcess(int argc, char** argv)
+{
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        Output("Fatal error: %s", e.what());
+    } catch (...) {
+        Output("Fatal error.");
     }
     CloseLogFile();
-    return exitCode;
+    return 1;
 }

@@ -1,7 +1,15 @@
 #include "core/server.h"
 
 #include "core/output.h"
+#include "net/handler_table.h"
 #include "net/network.h"
+#include "net/query.h"
+#include "players/player_pool.h"
+#include "plugins/plugin_manager.h"
+#include "world/checkpoint.h"
+#include "world/object.h"
+#include "world/pickup.h"
+#include "world/vehicle.h"
 
 CServer* g_pServer = nullptr;
 
@@ -16,39 +24,120 @@ CServer::CServer(IClock& clock) : m_clock(clock)
     g_pServer = this;
 }
 
+// Shutdown: the pools go first (their entities' destruction still sends and
+// announces), the network endpoint last.
 CServer::~CServer()
 {
-    ConsoleOnly("** Shutting down server **\n");
+    // 1. Only a server that finished starting announces its shutdown.
+    if (m_byInitialised)
+        ConsoleOnly("** Shutting down server **\n");
+
+    // 2. Pickup pool, object pool, checkpoint pool.
+    m_pPickupPool.reset();
+    m_pObjectPool.reset();
+    m_pCheckpointPool.reset();
+    // 3. Every vehicle, every player (reason 0), then the vehicle and player
+    //    pools.
+    if (m_pVehiclePool)
+        m_pVehiclePool->DestroyAll();
+    if (m_pPlayerPool)
+        m_pPlayerPool->DeleteAll();
+    m_pVehiclePool.reset();
+    m_pPlayerPool.reset();
+    // 4. Streamer.
+    // 5. Radio stream table.
+
+    // 6. Network endpoint: shuts the peer down with its disconnection notices.
     m_pNetwork.reset();
+
+    m_byInitialised = 0;
     if (g_pServer == this)
         g_pServer = nullptr;
 }
 
 bool CServer::Construct(int argc, const char* const* argv)
 {
-    m_uLastSweep = 0;
-    m_uTime = m_clock.Milliseconds();
+    // 1. Player classes, spawn-screen vectors, class selection on.
+    m_world.ResetPlayerClasses();
 
+    // 2./5. Configuration defaults, version text included.
     m_config = ServerConfig();
+
+    // 3. Connection slots cleared; the identification sweep starts from 0.
+    m_connections.Clear();
+    m_uLastSweep = 0;
+
+    // 4. World defaults and the clock fields.
+    m_uTime = m_clock.Milliseconds();
+    m_world.Reset(m_uTime);
+
+    // 6./7. Command line, server.cfg, the build's own file, the name suffix.
     ApplyCommandLine(m_config, argc, argv);
     ReadConfigFiles(m_config);
     AppendNameSuffix(m_config);
 
+    // 8. Plugins named in the configuration.
+    PluginManager().LoadPluginList(m_config.szPlugins);
+
+    // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
+    // 10. Store file list over ./store, then the custom weapons.
+    // 11. Custom vehicle model table from the store list.
+
+    // The endpoint takes the port as 16 bits: a larger or negative number
+    // would silently put the server on some other port than configured.
+    if (m_config.nPort < 0 || m_config.nPort > 65535) {
+        Output("Port %d is not a UDP port number (0 to 65535).", m_config.nPort);
+        Output("Unable to start server on host: %s port: %d. Port in use?", m_config.szBindHost, m_config.nPort);
+        return false;
+    }
+
+    // 12. Network endpoint. The query handler answers from the socket's first
+    // datagram on. It times its rate limit on the system clock: it runs on
+    // RakNet's receive thread, where the server's own clock is not to be read.
+    m_pQuery = std::make_unique<CQueryHandler>(SystemClock(), QueryRateSettingsFromConfig(m_config));
+    m_pQuery->Publish(BuildQuerySnapshot(*this));
     m_pNetwork = std::make_unique<CNetwork>();
+    m_pNetwork->SetRawDatagramHandler(RAW_SLOT_QUERY, m_pQuery.get());
     if (!m_pNetwork->Start(m_config.nMaxPlayers, m_config.nPort, m_config.szPassword, m_config.szBindHost)) {
         Output("Unable to start server on host: %s port: %d. Port in use?", m_config.szBindHost, m_config.nPort);
         m_pNetwork.reset();
         return false;
     }
 
+    // 13. Ban list.
+    LoadBanList();
+    // 14. Client message handlers.
+    RegisterMessageHandlers(*m_pNetwork);
+    // 15. Player, vehicle, pickup and object pools, radio stream table,
+    //     checkpoint pool, in this order.
+    m_pPlayerPool = std::make_unique<CPlayerPool>();
+    m_pVehiclePool = std::make_unique<CVehiclePool>();
+    m_pPickupPool = std::make_unique<CPickupPool>();
+    m_pObjectPool = std::make_unique<CObjectPool>();
+    // (the radio stream table comes here)
+    m_pCheckpointPool = std::make_unique<CCheckpointPool>();
+
+    // 16. Console only: these lines never go to the log.
     ConsoleOnly("** Started Tazu 0.4 Server **\n");
     ConsoleOnly(" Port: %d\n Max players: %d\n\n", m_config.nPort, m_config.nMaxPlayers);
 
+    // 17. Performance counters.
     for (auto& counter : m_aullPerf)
         counter = 0;
     m_uLastPerfReport = m_clock.Milliseconds();
+
+    // 18. Streamer (1000, 1000).
+
+    // 19. From here on the entity part of the tick runs.
     m_byInitialised = 1;
+    PublishQueryState();
     return true;
+}
+
+void CServer::PublishQueryState()
+{
+    if (m_pQuery)
+        m_pQuery->Publish(BuildQuerySnapshot(*this));
 }
 
 void CServer::AddPerfCounter(int index, uint64_t microseconds)
@@ -57,11 +146,73 @@ void CServer::AddPerfCounter(int index, uint64_t microseconds)
         m_aullPerf[index] += microseconds;
 }
 
+float CServer::MeasureElapsedSeconds()
+{
+    const uint64_t now = m_clock.Microseconds();
+    if (!m_bTickMeasured) {
+        m_ullLastTickUs = now;
+        m_bTickMeasured = true;
+    }
+    const float elapsed = float(double(now - m_ullLastTickUs) / 1e6);
+    m_ullLastTickUs = now;
+    return elapsed;
+}
+
+void CServer::RunPerformanceReport()
+{
+    PluginManager().OnPerformanceReport(PERF_REPORTED_COUNT, g_apszPerfCounterNames, m_aullPerf);
+    for (auto& counter : m_aullPerf)
+        counter = 0;
+    m_uLastPerfReport = m_uTime;
+}
+
+// SweepUnidentifiedConnections() lives with the connection-slot table, in
+// net/join.cpp.
+
 void CServer::Tick()
 {
+    // 1. Elapsed time since the previous tick.
+    const float elapsed = MeasureElapsedSeconds();
+    m_fLastElapsed = elapsed;
+
+    // 2. One clock reading for every comparison of this tick.
     m_uTime = m_clock.Milliseconds();
 
-    const uint64_t packetsStart = m_clock.Microseconds();
-    m_pNetwork->ProcessPackets();
-    AddPerfCounter(PERF_PACKETS, m_clock.Microseconds() - packetsStart);
+    // 3. Receive and dispatch everything queued.
+    if (m_pNetwork) {
+        const uint64_t start = m_clock.Microseconds();
+        m_pNetwork->ProcessPackets();
+        AddPerfCounter(PERF_PACKETS, m_clock.Microseconds() - start);
+    }
+
+    // 4. Performance report, then the counters start again from 0.
+    if (HasIntervalPassed(m_uLastPerfReport, m_uTime, PERF_REPORT_INTERVAL_MS))
+        RunPerformanceReport();
+
+    // 5. Identification time-out sweep.
+    if (HasIntervalPassed(m_uLastSweep, m_uTime, IDENTIFICATION_SWEEP_INTERVAL_MS)) {
+        SweepUnidentifiedConnections();
+        m_uLastSweep = m_uTime;
+    }
+
+    // 6. The entity part runs only on a fully constructed server.
+    if (!m_byInitialised)
+        return;
+
+    // 7. Pool updates: players (counter 2), vehicles (3), pickups (4),
+    //    objects (5).
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pPlayerPool->Tick(m_uTime);
+        AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
+    }
+    // 8. Streamer pass (counters 0 and 1).
+    // 9. Game clock and its periodic time messages.
+    m_world.Tick(m_uTime);
+    // 10. Pending key-bind changes.
+
+    // 11. The plugins' frame callback.
+    const uint64_t frameStart = m_clock.Microseconds();
+    PluginManager().OnServerFrame(elapsed);
+    AddPerfCounter(PERF_PLUGIN_FRAME, m_clock.Microseconds() - frameStart);
 }

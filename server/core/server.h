@@ -3,13 +3,26 @@
 // table, the entity pools and the streamer; its construction applies the
 // configuration and starts the network endpoint, and Tick() is one pass of
 // the main loop.
+//
+// Construction, tick and shutdown are fixed sequences of numbered steps (see
+// server.cpp); a subsystem that joins the server adds its member here and its
+// step at the marked place there, keeping the order.
 #include <cstdint>
 #include <memory>
 
+#include "core/banlist.h"
 #include "core/config.h"
+#include "net/join.h"
 #include "platform/clock.h"
+#include "world/world_settings.h"
 
 class CNetwork;
+class CQueryHandler;
+class CPlayerPool;
+class CVehiclePool;
+class CPickupPool;
+class CObjectPool;
+class CCheckpointPool;
 
 enum PerfCounter : int {
     PERF_STREAMING = 0,
@@ -24,6 +37,11 @@ enum PerfCounter : int {
     PERF_REPORTED_COUNT = 8,
 };
 extern const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT];
+
+// Reports come when more than this many milliseconds have passed.
+constexpr uint32_t PERF_REPORT_INTERVAL_MS = 30000;
+// The connections that never identified themselves are looked at this often.
+constexpr uint32_t IDENTIFICATION_SWEEP_INTERVAL_MS = 100;
 
 class CServer {
 public:
@@ -46,13 +64,76 @@ public:
     CNetwork* GetNetwork() { return m_pNetwork.get(); }
     bool IsInitialised() const { return m_byInitialised != 0; }
 
+    // Hands the query handler a fresh copy of what server-browser replies
+    // show. Call it on the main thread after every change of the server
+    // name, game mode, map, password, maximum players or the player list
+    // (join, leave, rename).
+    void PublishQueryState();
+    CQueryHandler* GetQueryHandler() { return m_pQuery.get(); }
+
+    // ---- World settings, entity pools (null until construction makes them).
+    CWorldSettings& GetWorld() { return m_world; }
+    const CWorldSettings& GetWorld() const { return m_world; }
+    CPlayerPool* GetPlayerPool() { return m_pPlayerPool.get(); }
+    const CPlayerPool* GetPlayerPool() const { return m_pPlayerPool.get(); }
+    CVehiclePool* GetVehiclePool() { return m_pVehiclePool.get(); }
+    CPickupPool* GetPickupPool() { return m_pPickupPool.get(); }
+    CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
+    CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
+
+    // ---- Connections (join.cpp). A connection slot is the player slot.
+    CConnectionTable& GetConnections() { return m_connections; }
+    uint8_t GetConnectionState(int slot) const;
+    void SetConnectionState(int slot, uint8_t state);
+    // Removes the player in the slot, if any (179 first unless silent), and
+    // closes the connection (with a notice unless silent).
+    void Kick(int slot, bool silent);
+    // Bans the player's address, removes the player and closes the
+    // connection.
+    void Ban(int slot);
+    // True when the message must be dropped: the connection has not joined
+    // (and has now been kicked silently).
+    bool CheckJoined(int slot);
+    // True when the join request must be dropped: the connection is not
+    // waiting for one (and has now been kicked silently).
+    bool CheckJoining(int slot);
+
+    // ---- Ban list (banlist.cpp).
+    void LoadBanList();
+    void AddBan(const char* address);
+    bool RemoveBan(const char* address);
+
+    // Adds (end - start) microseconds to a counter; an index outside 0..9 is
+    // ignored.
     void AddPerfCounter(int index, uint64_t microseconds);
     const uint64_t* GetPerfCounters() const { return m_aullPerf; }
+    uint32_t GetLastPerfReportTime() const { return m_uLastPerfReport; }
+    // The elapsed seconds the last tick measured (what OnServerFrame got).
+    float GetLastElapsedSeconds() const { return m_fLastElapsed; }
 
 private:
+    // Seconds since the previous call; the first call reports about 0.
+    float MeasureElapsedSeconds();
+    void RunPerformanceReport();
+    // Drops connections that never sent their join request in time; filled
+    // by the connection-slot table.
+    void SweepUnidentifiedConnections();
+
     IClock& m_clock;
     ServerConfig m_config;
+    // Declared before the endpoint so that it outlives RakNet's receive
+    // thread, which calls it.
+    std::unique_ptr<CQueryHandler> m_pQuery;
     std::unique_ptr<CNetwork> m_pNetwork;
+
+    CWorldSettings m_world{m_config};
+    CConnectionTable m_connections;
+    CBanList m_banList{NetworkBanTarget()};
+    std::unique_ptr<CPlayerPool> m_pPlayerPool;
+    std::unique_ptr<CVehiclePool> m_pVehiclePool;
+    std::unique_ptr<CPickupPool> m_pPickupPool;
+    std::unique_ptr<CObjectPool> m_pObjectPool;
+    std::unique_ptr<CCheckpointPool> m_pCheckpointPool;
 
     uint8_t m_byInitialised = 0;
     uint32_t m_uTime = 0;
@@ -61,6 +142,7 @@ private:
     uint32_t m_uLastSweep = 0;
     uint64_t m_ullLastTickUs = 0;
     bool m_bTickMeasured = false;
+    float m_fLastElapsed = 0.0f;
 };
 
 // The process-wide server object while one exists (plugin functions and the

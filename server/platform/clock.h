@@ -37,3 +37,12 @@ private:
 
 // The clock the running process uses; tests may swap it for a manual one.
 IClock& SystemClock();
+
+// True once more than `interval` milliseconds have passed from `last` to
+// `now`. Computed on the difference, so it stays right when the 32-bit tick
+// count wraps (after about 49.7 days) instead of stalling until the count
+// comes round again.
+inline bool HasIntervalPassed(uint32_t last, uint32_t now, uint32_t interval)
+{
+    return uint32_t(now - last) > interval;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the server (Release) and starts it on its defaults in run/, a
+# working directory of its own: server.cfg, the log, the ban list, plugins/
+# and store/ all live there. Extra arguments go to the server.
+#   scripts/run.sh [server options...]
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(dirname "$here")"
+build_dir="${TAZU_BUILD_DIR:-$root/build-release}"
+
+"$here/setup-debian.sh"
+"$here/build.sh" "$build_dir" -DCMAKE_BUILD_TYPE=Release -DTAZU_BUILD_TESTS=OFF
+
+mkdir -p "$root/run"
+cd "$root/run"
+args=("$@")
+if [[ $(id -u) -eq 0 ]]; then
+  echo "run.sh: running as root, so passing -allow-server-runas-root to the server"
+  args=(-allow-server-runas-root "${args[@]}")
+fi
+echo "run.sh: starting $build_dir/tazu-server in $PWD (Ctrl+C stops it)"
+exec "$build_dir/tazu-server" "${args[@]}"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian (12 or later) lacks to build and test the
+# server. Only missing packages are installed, without questions; needs root
+# or sudo when something is missing. The RakNet source itself is fetched by
+# the CMake configure step (through npm) and cached in ~/.cache/tazu.
+set -euo pipefail
+
+# package:command pairs; a package without a command is checked with dpkg.
+wanted=(
+  cmake:cmake
+  ninja-build:ninja
+  g++:g++
+  g++-multilib:
+  clang:clang
+  npm:npm
+  patch:patch
+  googletest:
+  libgtest-dev:
+  libgmock-dev:
+  libbenchmark-dev:
+)
+
+missing=()
+for entry in "${wanted[@]}"; do
+  package="${entry%%:*}"
+  command="${entry#*:}"
+  if [[ -n "$command" ]]; then
+    command -v "$command" >/dev/null 2>&1 && continue
+  else
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" && continue
+  fi
+  missing+=("$package")
+done
+
+if [[ ${#missing[@]} -eq 0 ]]; then
+  echo "setup-debian: everything needed is installed"
+  exit 0
+fi
+
+if [[ $(id -u) -eq 0 ]]; then
+  sudo=()
+elif command -v sudo >/dev/null 2>&1; then
+  sudo=(sudo)
+else
+  echo "setup-debian: missing ${missing[*]}; run this script as root or install sudo" >&2
+  exit 1
+fi
+
+echo "setup-debian: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null

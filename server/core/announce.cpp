@@ -1,0 +1,181 @@
+#include "core/announce.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/output.h"
+#include "core/server.h"
+#include "net/network.h"
+#include "players/player.h"
+#include "shared/message_ids.h"
+#include "world/world_settings.h"
+
+namespace {
+
+const char* const kDeathReasonNames[70] = {
+    "fists", "knuckles", "a screwdriver", "a golf club", "a nightstick",                     // 0-4
+    "a knife", "a baseball bat", "a hammer", "a meat cleaver", "a machete",                  // 5-9
+    "a katana", "a chainsaw", "a grenade", "a remote grenade", "tear gas",                   // 10-14
+    "a molotov cocktail", "a rocket", "a Colt 45", "a Python", "a shotgun",                  // 15-19
+    "a SPAS shotgun", "a stubby shotgun", "a Tec9", "an Uzi", "a silenced Ingrams",          // 20-24
+    "an MP5", "an M4", "a Ruger", "a sniper rifle", "a scoped rifle",                         // 25-29
+    "a rocket", "fire", "an M60", "a minigun", "a detonator",                                // 30-34
+    "a helicannon", "a camera", "unknown", "unknown", "a car",                               // 35-39
+    "a car", "an explosion", "a driveby weapon", "water", "collision",                       // 40-44
+    "unknown", "unknown", "unknown", "unknown", "unknown",                                   // 45-49
+    "water", "collision", "unknown", "unknown", "unknown",                                   // 50-54
+    "unknown", "unknown", "unknown", "unknown", "unknown",                                   // 55-59
+    "helicopter blades", "unknown", "unknown", "unknown", "unknown",                         // 60-64
+    "unknown", "unknown", "unknown", "unknown", "nothing",                                   // 65-69
+};
+
+const char* const kBodyPartNames[8] = {
+    "to body", "to torso", "to left arm", "to right arm", "to left leg", "to right leg", "to head", "hitting his car",
+};
+
+// Causes where a body part means nothing (gas, fire, cars, explosions,
+// falls).
+bool NamesBodyPart(int reason)
+{
+    switch (reason) {
+    case 14: case 31: case 39: case 40: case 41: case 44: case 51:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...)
+{
+    char buffer[OUTPUT_BUFFER_SIZE];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+bool JoinLeaveAnnouncementsOn()
+{
+    return g_pServer == nullptr || g_pServer->GetWorld().AreJoinLeaveAnnouncementsOn();
+}
+
+bool DeathAnnouncementsOn()
+{
+    return g_pServer == nullptr || g_pServer->GetWorld().AreDeathAnnouncementsOn();
+}
+
+void SendText(int messageId, int playerId, uint32_t word, const uint8_t* data, uint32_t length)
+{
+    CNetwork* network = CNetwork::Get();
+    if (!network)
+        return;
+    BitWriter out;
+    out.WriteU8(static_cast<uint8_t>(messageId));
+    if (messageId != MSG_SERVER_SCRIPT_DATA)
+        out.WriteU32(word);
+    out.WriteU32(length);
+    out.WriteBytes(data, length);
+    network->SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE, 0);
+}
+
+}  // namespace
+
+const char* DisconnectSuffix(int reason)
+{
+    switch (reason) {
+    case 0: return " (timeout)";
+    case 2: return " (kicked)";
+    case 3: return " (crashed)";
+    case 4: return " (probable cheating)";
+    default: return "";
+    }
+}
+
+const char* BodyPartName(int bodyPart)
+{
+    return (bodyPart >= 0 && bodyPart < 8) ? kBodyPartNames[bodyPart] : "unknown";
+}
+
+const char* DeathReasonName(int reason)
+{
+    return (reason >= 0 && reason < 70) ? kDeathReasonNames[reason] : "unknown";
+}
+
+std::string FormatDeathText(const char* victimName, uint32_t victimColour, const char* killerName,
+                            uint32_t killerColour, int reason, int bodyPart)
+{
+    if (killerName) {
+        if (NamesBodyPart(reason))
+            return Format("*> [#%06X]%s[$FF] killed [#%06X]%s[$FF] with %s %s. <*", killerColour, killerName,
+                          victimColour, victimName, DeathReasonName(reason), BodyPartName(bodyPart));
+        return Format("*> [#%06X]%s[$FF] killed [#%06X]%s[$FF] with %s. <*", killerColour, killerName, victimColour,
+                      victimName, DeathReasonName(reason));
+    }
+    const char* format;
+    if (reason == 43 || reason == 50)
+        format = "*> [#%06X]%s[$FF] drowned. <*";
+    else if (reason == 70)
+        format = "*> [#%06X]%s[$FF] committed suicide. <*";
+    else if (reason == 41 || reason == 51)
+        format = "*> [#%06X]%s[$FF] exploded. <*";
+    else if (reason == 39 && bodyPart == 7)
+        format = "*> [#%06X]%s[$FF] died in a car crash. <*";
+    else if (reason == 39 || reason == 40 || reason == 44)
+        format = "*> [#%06X]%s[$FF] fell to death. <*";
+    else if (reason == 31)
+        format = "*> [#%06X]%s[$FF] burned to death. <*";
+    else if (reason == 14)
+        format = "*> [#%06X]%s[$FF] choked to death. <*";
+    else
+        format = "*> [#%06X]%s[$FF] died for some reason. <*";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    return Format(format, victimColour, victimName);
+#pragma GCC diagnostic pop
+}
+
+void AnnounceConnect(const CPlayer& player)
+{
+    Output("Player '%s' ID %d connected.", player.m_szName, player.m_bySlot);
+    if (JoinLeaveAnnouncementsOn())
+        SendColouredText(-1, ANNOUNCE_COLOUR, Format("*> %s connected. <*", player.m_szName).c_str());
+}
+
+void AnnounceDisconnect(const CPlayer& player, int reason)
+{
+    const char* suffix = DisconnectSuffix(reason);
+    Output("Player '%s' ID %d disconnected%s.", player.m_szName, player.m_bySlot, suffix);
+    if (JoinLeaveAnnouncementsOn())
+        SendColouredText(-1, ANNOUNCE_COLOUR, Format("*> %s disconnected%s. <*", player.m_szName, suffix).c_str());
+}
+
+void AnnounceDeath(const CPlayer& victim, const CPlayer* killer, int reason, int bodyPart)
+{
+    if (!DeathAnnouncementsOn())
+        return;
+    const std::string text = FormatDeathText(victim.m_szName, victim.m_uColour, killer ? killer->m_szName : nullptr,
+                                             killer ? killer->m_uColour : 0, reason, bodyPart);
+    SendColouredText(-1, ANNOUNCE_COLOUR, text.c_str());
+}
+
+void SendColouredText(int playerId, uint32_t colour, const char* text)
+{
+    const char* safe = text ? text : "";
+    SendText(MSG_CLIENT_MESSAGE, playerId, colour, reinterpret_cast<const uint8_t*>(safe),
+             static_cast<uint32_t>(std::strlen(safe)));
+}
+
+void SendGameText(int playerId, uint32_t type, const char* text)
+{
+    const char* safe = text ? text : "";
+    SendText(MSG_GAME_MESSAGE, playerId, type, reinterpret_cast<const uint8_t*>(safe),
+             static_cast<uint32_t>(std::strlen(safe)));
+}
+
+void SendScriptData(int playerId, const uint8_t* data, uint32_t length)
+{
+    SendText(MSG_SERVER_SCRIPT_DATA, playerId, 0, data, data ? length : 0);
+}

@@ -1,0 +1,179 @@
+#include "core/banlist.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "core/output.h"
+#include "core/server.h"
+#include "net/network.h"
+
+namespace {
+
+class CStdioBanFiles final : public IBanFiles {
+public:
+    bool ReadAll(const char* path, std::string& content) override
+    {
+        FILE* file = std::fopen(path, "rb");
+        if (!file)
+            return false;
+        content.clear();
+        char buffer[4096];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            content.append(buffer, got);
+        const bool ok = !std::ferror(file);
+        std::fclose(file);
+        return ok;
+    }
+    bool WriteAll(const char* path, const std::string& content) override { return Write(path, "wb", content); }
+    bool Append(const char* path, const std::string& content) override { return Write(path, "ab", content); }
+    bool Remove(const char* path) override { return std::remove(path) == 0; }
+    bool Rename(const char* from, const char* to) override { return std::rename(from, to) == 0; }
+
+private:
+    static bool Write(const char* path, const char* mode, const std::string& content)
+    {
+        FILE* file = std::fopen(path, mode);
+        if (!file)
+            return false;
+        bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+        ok = std::fflush(file) == 0 && ok;
+        // On disk before it replaces anything.
+        ok = ::fsync(fileno(file)) == 0 && ok;
+        ok = std::fclose(file) == 0 && ok;
+        return ok;
+    }
+};
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+IBanFiles& StdioBanFiles()
+{
+    static CStdioBanFiles files;
+    return files;
+}
+
+std::vector<std::string> CBanList::Tokenize(const std::string& content)
+{
+    std::vector<std::string> tokens;
+    size_t i = 0;
+    while (i < content.size()) {
+        if (IsSpace(content[i])) {
+            ++i;
+            continue;
+        }
+        size_t end = i;
+        while (end < content.size() && !IsSpace(content[end]) && end - i < BAN_TOKEN_MAX)
+            ++end;
+        tokens.emplace_back(content, i, end - i);
+        i = end;
+    }
+    return tokens;
+}
+
+void CBanList::LoadBanList()
+{
+    std::string content;
+    if (!m_files.ReadAll(BAN_FILE, content))
+        return;
+    for (const std::string& token : Tokenize(content))
+        m_target.BanAddress(token.c_str());
+}
+
+void CBanList::AddBan(const char* address)
+{
+    if (!address)
+        return;
+    m_target.BanAddress(address);
+    m_files.Append(BAN_FILE, std::string(address) + "\n");
+}
+
+bool CBanList::RemoveBan(const char* address)
+{
+    if (!address)
+        return false;
+    m_target.UnbanAddress(address);
+
+    // The new list is written in full before anything is replaced, and the
+    // ban file is replaced in one rename: whatever fails, the ban file holds
+    // either its old content or the new one, never less.
+    std::string previous;
+    if (!m_files.ReadAll(BAN_FILE, previous)) {
+        Output("Failed to unban address %s due to failure to rename banlist.\n", address);
+        return false;
+    }
+    bool found = false;
+    std::string remaining;
+    for (const std::string& token : Tokenize(previous)) {
+        if (token == address) {
+            found = true;
+            continue;
+        }
+        remaining += token;
+        remaining += '\n';
+    }
+    if (!m_files.WriteAll(BAN_TEMP_FILE, remaining)) {
+        m_files.Remove(BAN_TEMP_FILE);
+        Output("Failed to unban address %s due to failure to write banlist.\n", address);
+        return false;
+    }
+    // The backup keeps what the file held before this unban.
+    m_files.Remove(BAN_BACKUP_FILE);
+    if (!m_files.WriteAll(BAN_BACKUP_FILE, previous)) {
+        m_files.Remove(BAN_TEMP_FILE);
+        Output("Failed to unban address %s due to failure to rename banlist.\n", address);
+        return false;
+    }
+    if (!m_files.Rename(BAN_TEMP_FILE, BAN_FILE)) {
+        m_files.Remove(BAN_TEMP_FILE);
+        Output("Failed to unban address %s due to failure to write banlist.\n", address);
+        return false;
+    }
+    return found;
+}
+
+// ---- The server's ban list -------------------------------------------------
+
+namespace {
+
+class CNetworkBanTarget final : public IBanTarget {
+public:
+    void BanAddress(const char* address) override
+    {
+        if (CNetwork* network = CNetwork::Get())
+            network->BanAddress(address);
+    }
+    void UnbanAddress(const char* address) override
+    {
+        if (CNetwork* network = CNetwork::Get())
+            network->UnbanAddress(address);
+    }
+};
+
+}  // namespace
+
+IBanTarget& NetworkBanTarget()
+{
+    static CNetworkBanTarget target;
+    return target;
+}
+
+void CServer::LoadBanList()
+{
+    m_banList.LoadBanList();
+}
+
+void CServer::AddBan(const char* address)
+{
+    m_banList.AddBan(address);
+}
+
+bool CServer::RemoveBan(const char* address)
+{
+    return m_banList.RemoveBan(address);
+}

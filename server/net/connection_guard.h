@@ -1,0 +1,86 @@
+#pragma once
+// CConnectionGuard: a budget of unfinished connection handshakes per source
+// address, kept on the game socket before RakNet sees a datagram.
+//
+// RakNet gives a connection slot to every ID_OPEN_CONNECTION_REQUEST_2 it
+// gets, a small datagram that needs no earlier exchange, and keeps the slot
+// until the handshake completes or its lifetime runs out. Without a budget a
+// burst of them from one address, each from another source port, takes every
+// slot and locks real players out. The guard lets an address have only a few
+// such handshakes in flight at once and drops the rest of its requests; the
+// RakNet client sends its request again a moment later, by which time earlier
+// handshakes from that address have finished or expired.
+//
+// A handshake is counted once per source address and port (RakNet repeats the
+// request while it waits for an answer) and stops counting when the server
+// takes the connection as opened (OnConnectionOpened) or when its lifetime
+// has passed.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "net/network.h"
+
+class IClock;
+struct ServerConfig;
+
+// The 16 bytes RakNet puts into every offline (connectionless) message.
+extern const uint8_t RAKNET_OFFLINE_MESSAGE_ID[16];
+
+// True when RakNet would read the datagram as ID_OPEN_CONNECTION_REQUEST_2,
+// the request that makes it give out a connection slot.
+bool IsOpenConnectionRequest2(const uint8_t* data, int length);
+
+// The handshakes_per_address setting, clamped to 0 (no limit) .. 100.
+int HandshakeBudgetFromConfig(const ServerConfig& config);
+
+class CConnectionGuard final : public IRawDatagramHandler {
+public:
+    // Live handshakes tracked at once, from all addresses together. More than
+    // RakNet has slots for, so a full table only ever means every slot is
+    // taken anyway; it keeps the guard's memory fixed.
+    static constexpr int TABLE_SIZE = 1024;
+    // How long a handshake counts unless the connection opens first: RakNet's
+    // own lifetime for an unfinished handshake, and a little more so that the
+    // guard never forgets one RakNet still holds a slot for.
+    static const uint32_t HANDSHAKE_LIFETIME_MS;
+
+    // `clock` is read on RakNet's receive thread, so it must be safe to read
+    // from there (the system clock is). A budget of 0 or less counts nothing
+    // and drops nothing.
+    CConnectionGuard(IClock& clock, int maxPerAddress);
+    CConnectionGuard(const CConnectionGuard&) = delete;
+    CConnectionGuard& operator=(const CConnectionGuard&) = delete;
+
+    // Runs on RakNet's receive thread. Consumes (drops) a connection request
+    // from an address whose budget is used up; anything else goes on.
+    bool OnRawDatagram(const RawDatagram& datagram, IRawReply& reply) override;
+
+    // The server has the connection from this address and port: its handshake
+    // is done. Main thread. `address` as in RawDatagram (first octet lowest),
+    // `port` in host order.
+    void OnConnectionOpened(uint32_t address, uint16_t port);
+    // The same for the connection at a connection index of the endpoint.
+    void OnConnectionOpened(const CNetwork& network, int playerId);
+
+    // Handshakes from this address that count now.
+    int GetInFlight(uint32_t address);
+    int GetMaxPerAddress() const { return m_nMaxPerAddress; }
+    // Connection requests dropped so far.
+    uint64_t GetDroppedCount() const { return m_ullDropped.load(std::memory_order_relaxed); }
+
+private:
+    struct Handshake {
+        uint32_t uAddress;
+        uint32_t uStartMs;
+        uint16_t usPort;
+        bool bUsed;
+    };
+    bool IsLive(const Handshake& entry, uint32_t now) const;
+
+    IClock& m_clock;
+    const int m_nMaxPerAddress;
+    std::mutex m_mutex;
+    Handshake m_aHandshakes[TABLE_SIZE] = {};
+    std::atomic<uint64_t> m_ullDropped{0};
+};

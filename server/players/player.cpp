@@ -1,0 +1,263 @@
+#include "players/player.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/announce.h"
+#include "core/config.h"
+#include "core/server.h"
+#include "net/join.h"
+#include "net/network.h"
+#include "platform/clock.h"
+#include "players/player_pool.h"
+#include "plugins/plugin_manager.h"
+#include "shared/message_ids.h"
+#include "world/world_settings.h"
+
+namespace {
+
+void SendToPlayer(int slot, const BitWriter& out, int priority, int reliability)
+{
+    if (CNetwork* network = CNetwork::Get())
+        network->SendToPlayer(slot, out, priority, reliability, 0);
+}
+
+void SendToAllExcept(int slot, const BitWriter& out, int priority, int reliability)
+{
+    if (CNetwork* network = CNetwork::Get())
+        network->SendToAllExcept(slot, out, priority, reliability, 0);
+}
+
+void SendToAll(const BitWriter& out, int priority, int reliability)
+{
+    if (CNetwork* network = CNetwork::Get())
+        network->SendToAll(out, priority, reliability, 0);
+}
+
+void CopyName(char* out, size_t capacity, const char* text)
+{
+    const size_t length = text ? strnlen(text, capacity - 1) : 0;
+    if (length)
+        std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+uint32_t Now()
+{
+    return g_pServer ? g_pServer->GetTime() : 0;
+}
+
+}  // namespace
+
+CPlayer::CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, const char* uid, const char* uid2)
+    : m_bySlot(static_cast<uint8_t>(slot)), m_uKey(key), m_pool(pool)
+{
+    CopyName(m_szName, sizeof m_szName, name);
+    CopyName(m_szUID, sizeof m_szUID, uid);
+    CopyName(m_szUID2, sizeof m_szUID2, uid2);
+    m_uLastUpdateTime = Now();
+    m_pool.Link(m_activeNode, this);
+    // The world grid membership comes with streaming.
+    SendJoinMessages();
+}
+
+// The order of everything a joining client is sent. Each step belongs to
+// its subsystem; a step whose table is empty sends nothing.
+void CPlayer::SendJoinMessages()
+{
+    // Server information: the key, world bounds, names and the store's files.
+    SendServerInfo();
+    // The option word, its chat-flag bit seeded from server option 17 (which
+    // itself sends 194 when it changes the bit), then the word in any case.
+    SetOption(PLAYER_OPTION_CHAT_FLAG, g_pServer && g_pServer->GetWorld().GetPlayerOptionSeed());
+    SendOptions();
+    // World settings, time of day, effect settings, server time.
+    if (g_pServer)
+        g_pServer->GetWorld().SendWorldState(m_bySlot);
+    // The world key list (streaming; nothing while it is empty).
+    // Every player already here, in slot order.
+    SendOtherPlayers();
+    // Weapon-data rules, vehicle handling rules, the coordinate blips of the
+    // player's worlds, key binds and radio streams (each only when its table
+    // holds something).
+    // Then the others learn about the newcomer, and the operator and chat
+    // hear of it.
+    BitWriter out;
+    WriteJoinedMessage(out);
+    SendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    AnnounceConnect(*this);
+}
+
+void CPlayer::SendServerInfo()
+{
+    BitWriter out;
+    out.WriteU8(MSG_SERVER_INFO);
+    out.WriteU32(m_uKey);
+    for (int i = 0; i < 4; ++i)
+        out.WriteFloat(g_pServer ? g_pServer->GetWorld().GetWorldBound(i) : 0.0f);
+    out.WriteString8(g_pServer ? g_pServer->GetConfig().szServerName : "");
+    out.WriteString8(m_szName);
+    // The store's downloadable files: none are offered yet. Once there is at
+    // least one, m_bDownloading is set here and the download clears it.
+    const uint8_t fileCount = 0;
+    out.WriteU8(fileCount);
+    m_bDownloading = fileCount >= 1;
+    SendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+}
+
+void CPlayer::SendOtherPlayers()
+{
+    for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+        CPlayer* other = m_pool.Get(slot);
+        if (!other || other == this)
+            continue;
+        BitWriter out;
+        other->WriteJoinedMessage(out);
+        SendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    }
+}
+
+void CPlayer::WriteJoinedMessage(BitWriter& out) const
+{
+    out.WriteU8(MSG_PLAYER_JOINED);
+    out.WriteU32(m_uKey);
+    out.WriteU32(m_uColour);
+    out.WriteU16(m_usOptions);
+    out.WriteString8(m_szName);
+}
+
+CPlayer::~CPlayer()
+{
+    const uint8_t reason = m_byQuitReason;
+    // Spectators of this player stop spectating (with spectating).
+    AnnounceDisconnect(*this, reason);
+    // Out of any vehicle (with vehicle entry), out of the world grid and
+    // streaming (with streaming).
+    BitWriter out;
+    out.WriteU8(MSG_PLAYER_LEFT);
+    out.WriteU32(m_uKey);
+    out.WriteU8(reason);
+    SendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    m_pool.Unlink(m_activeNode);
+    PluginManager().OnPlayerDisconnect(this, m_bySlot, reason);
+    m_pool.OnPlayerDestroyed(m_bySlot);
+}
+
+bool CPlayer::SetName(const char* newName)
+{
+    if (IsPendingDelete() || !newName)
+        return false;
+    char name[sizeof m_szName];
+    CopyName(name, sizeof name, newName);
+    if (!CPlayerPool::ValidateName(name) || !m_pool.IsNameFree(name))
+        return false;
+    char oldName[sizeof m_szName];
+    std::memcpy(oldName, m_szName, sizeof oldName);
+    std::memcpy(m_szName, name, sizeof m_szName);
+
+    BitWriter out;
+    out.WriteU8(MSG_PLAYER_NAME);
+    out.WriteU32(m_uKey);
+    out.WriteString8(m_szName);
+    SendToAll(out, HIGH_PRIO, REL_RELIABLE);
+    if (g_pServer)
+        g_pServer->PublishQueryState();
+    // The dispatcher keeps the player alive through every plugin; afterwards
+    // it may be gone, so nothing here touches it again.
+    PluginManager().OnPlayerNameChange(this, m_bySlot, oldName, name);
+    return true;
+}
+
+bool CPlayer::IsWorldVisible(uint16_t world) const
+{
+    return world == 0 || world == m_usWorld || world == m_usSecondaryWorld || world == GetPrivateWorld();
+}
+
+bool CPlayer::GetIP(char* buffer, size_t size) const
+{
+    if (!buffer || size == 0)
+        return false;
+    char scratch[24];
+    FormatIPv4(CNetwork::Get() ? CNetwork::Get()->GetPlayerAddress(m_bySlot) : 0, scratch, sizeof scratch);
+    const size_t length = std::strlen(scratch);
+    const size_t copied = length < size ? length : size - 1;
+    std::memcpy(buffer, scratch, copied);
+    buffer[copied] = '\0';
+    return copied == length;
+}
+
+void CPlayer::RequestKick()
+{
+    if (!IsPendingDelete())
+        m_byPendingRemoval = 1;
+}
+
+bool CPlayer::SetState(int32_t newState)
+{
+    if (IsPendingDelete())
+        return true;
+    const int32_t oldState = m_nState;
+    Lock();
+    PluginManager().OnPlayerStateChange(this, m_bySlot, oldState, newState);
+    if (Unlock())
+        return false;
+    if (!IsPendingDelete())
+        m_nState = newState;
+    return true;
+}
+
+void CPlayer::SetOption(uint16_t bits, bool on)
+{
+    const uint16_t options = static_cast<uint16_t>(on ? (m_usOptions | bits) : (m_usOptions & ~bits));
+    if (options == m_usOptions)
+        return;
+    m_usOptions = options;
+    SendOptions();
+    // Bits in PLAYER_OPTIONS_RELAYED also go to the player's viewers (166),
+    // with streaming.
+}
+
+void CPlayer::SendOptions()
+{
+    BitWriter out;
+    out.WriteU8(MSG_PLAYER_OPTIONS);
+    out.WriteU16(m_usOptions);
+    out.WriteU8(m_byLevel);
+    SendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+}
+
+void CPlayer::NotifyRemoval(bool banned)
+{
+    BitWriter out;
+    out.WriteU8(MSG_KICKED);
+    out.WriteU8(banned ? 1 : 0);
+    SendToPlayer(m_bySlot, out, IMMEDIATE_PRIO, REL_RELIABLE_ORDERED);
+}
+
+void CPlayer::Process(uint32_t now)
+{
+    if (IsPendingDelete())
+        return;
+    Lock();
+    // Entry time-out (with vehicle entry).
+    if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
+        m_bEntryGrace = false;
+    // Pending synchronisation relay (with synchronisation) and the far-player
+    // list (with streaming).
+    if (!m_bAway && HasIntervalPassed(m_uLastUpdateTime, now, PLAYER_AWAY_AFTER_MS)) {
+        m_bAway = true;
+        PluginManager().OnPlayerAwayChange(this, m_bySlot, true);
+    }
+    Unlock();
+}
+
+bool CPlayer::MarkUpdated(uint32_t now)
+{
+    m_uLastUpdateTime = now;
+    if (!m_bAway || IsPendingDelete())
+        return true;
+    m_bAway = false;
+    Lock();
+    PluginManager().OnPlayerAwayChange(this, m_bySlot, false);
+    return !Unlock();
+}

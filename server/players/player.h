@@ -1,0 +1,166 @@
+#pragma once
+// CPlayer: everything the server knows about one joined client. Its slot is
+// the client's connection index, so a player id and a connection id are the
+// same number throughout the server.
+#include <cstddef>
+#include <cstdint>
+
+#include "players/entity_pool.h"
+#include "shared/vector.h"
+#include "shared/wire.h"
+
+class CPlayerPool;
+class CSectorGrid;
+
+// Player states (m_nState).
+enum PlayerState : int32_t {
+    PLAYER_STATE_ON_FOOT = 1,
+    PLAYER_STATE_AIMING = 2,
+    PLAYER_STATE_DRIVER = 3,
+    PLAYER_STATE_PASSENGER = 4,
+    PLAYER_STATE_NOT_SPAWNED = 8,
+};
+
+// Bits of the player option word (m_usOptions).
+enum PlayerOptionBit : uint16_t {
+    PLAYER_OPTION_CHAT_FLAG = 0x0100,  // stored inverted; seeded from server option 17
+    PLAYER_OPTIONS_RELAYED = 0xFC00,   // bits that viewers of the player are told
+    PLAYER_OPTIONS_DEFAULT = 0x1063,
+};
+
+constexpr uint32_t PLAYER_AWAY_AFTER_MS = 4000;
+constexpr uint16_t PRIVATE_WORLD_BASE = 10000;
+constexpr uint8_t NO_PLAYER = 255;
+
+class CPlayer : public IRefCounter {
+public:
+    // Builds the player and sends the joining client its start-up messages
+    // (see SendJoinMessages). The pool puts it into its slot afterwards.
+    CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, const char* uid, const char* uid2);
+    ~CPlayer() override;
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+
+    int GetId() const { return m_bySlot; }
+    uint32_t GetKey() const { return m_uKey; }
+    const char* GetName() const { return m_szName; }
+
+    // Renames the player: false (nothing changes) if the new name is invalid,
+    // taken, or the player is being deleted.
+    bool SetName(const char* newName);
+    bool IsWorldVisible(uint16_t world) const;
+    uint16_t GetPrivateWorld() const { return static_cast<uint16_t>(PRIVATE_WORLD_BASE + m_bySlot); }
+    // The client's IPv4 address as "a.b.c.d"; false when it did not fit.
+    bool GetIP(char* buffer, size_t size) const;
+    // Kick at the next pool tick (for code running inside the player's own
+    // processing, which must not destroy it).
+    void RequestKick();
+
+    // Every state change goes through here; OnPlayerStateChange is raised
+    // before the new value is stored, also when it equals the old one.
+    // False when the player no longer exists afterwards (a plugin deleted it
+    // and nobody else held it).
+    bool SetState(int32_t newState);
+
+    // Sets or clears raw bits of the option word; 194 to the player when the
+    // word changes.
+    void SetOption(uint16_t bits, bool on);
+    void SendOptions();       // 194: option word and level
+    void NotifyRemoval(bool banned);  // 179 before a kick or ban
+
+    // One player tick (entry time-outs, pending relay, far list, away).
+    void Process(uint32_t now);
+    // A synchronisation message arrived: the player is no longer away. False
+    // when a plugin removed the player meanwhile.
+    bool MarkUpdated(uint32_t now);
+
+    // Writes message 152 (player joined) about this player.
+    void WriteJoinedMessage(BitWriter& out) const;
+
+    // --- Fields, in declaration order ---
+    uint8_t m_bySlot;
+    uint32_t m_uKey;
+    CSectorGrid* m_pGrid = nullptr;
+    CListNode m_gridNode;
+    CListNode m_activeNode;
+    // A player that never synchronises is reported away 4000 ms after it
+    // joined: construction stamps the join time here, as if the join were
+    // its first update. (Zero would report every newcomer away at once.)
+    uint32_t m_uLastUpdateTime = 0;
+    uint32_t m_uNextSetSeq = 1;
+    uint32_t m_uAckedSetSeq = 0;
+    uint32_t m_auSetSeq[3] = {};
+    uint32_t m_auSetTime[3] = {};
+    uint32_t m_uLastShotTime = 0;
+    uint16_t m_usNextProjectileSerial = 1;
+    uint8_t m_abyProjectileWeapon[4] = {};
+    uint16_t m_ausProjectileSerial[4] = {};
+    uint32_t m_auProjectileExpiry[4] = {};
+    uint32_t m_uLastFarListTime = 0;
+    uint8_t m_byPendingRelay = 0;
+    int32_t m_nState = PLAYER_STATE_NOT_SPAWNED;
+    bool m_bSpawned = false;
+    bool m_bAway = false;
+    bool m_bTyping = false;
+    uint8_t m_bySpectateTarget = NO_PLAYER;
+    uint8_t m_byPendingRemoval = 0;
+    uint16_t m_usWorld = 1;
+    uint16_t m_usSecondaryWorld = 0;
+    uint16_t m_usVehicle = 0;
+    uint16_t m_usKeys = 0;
+    Vector3 m_vecPosition;
+    Vector3 m_vecVelocity;
+    float m_fHeading = 0.0f;
+    Vector3 m_avecVelocityHistory[5];
+    Vector3 m_vecVelocityAverage;
+    bool m_bCameraLocked = true;
+    Vector3 m_vecAimPosition;
+    Vector3 m_vecAimDirection;
+    uint8_t m_byAlpha = 255;
+    uint8_t m_byHealth = 100;
+    uint8_t m_byArmour = 0;
+    uint8_t m_byLevel = 0;
+    uint8_t m_byAnimation = 0;
+    uint8_t m_byFlags = 0;
+    uint8_t m_byAction = 0;
+    uint8_t m_byCode = 0;
+    uint8_t m_byWeapon = 0;
+    uint16_t m_usAmmo = 0;
+    uint8_t m_byWeaponSlot = 0;
+    uint8_t m_abySlotWeapon[10] = {};
+    uint16_t m_ausSlotAmmo[10] = {};
+    uint8_t m_bySkin = 0;
+    uint8_t m_byTeam = 0;
+    uint8_t m_byClass = 0;
+    uint32_t m_uColour = 0xFFFFFFFFu;
+    int32_t m_nMoney = 0;
+    int32_t m_nScore = 0;
+    Vector3 m_vecSurfacePosition;
+    uint16_t m_usSurface = 0;
+    uint8_t m_byEntryState = 0;
+    uint16_t m_usEntryVehicle = 0;
+    uint32_t m_uEntryTimeout = 0;
+    uint8_t m_byEntryDoor = 255;
+    uint8_t m_byEntrySeat = 255;
+    bool m_bEntryGrace = false;
+    uint32_t m_uEntryGraceUntil = 0;
+    uint8_t m_byQuitReason = 0;
+    bool m_bAdmin = false;
+    uint16_t m_usOptions = PLAYER_OPTIONS_DEFAULT;
+    bool m_bFarListSent = false;
+    bool m_bDownloading = false;
+    char m_szName[25] = {};
+    char m_szUID[41] = {};
+    char m_szUID2[41] = {};
+    uint64_t m_ullClientValue = 0;
+    bool m_bSpawnPending = false;
+
+private:
+    // What a joining client receives, in order. Later subsystems add their
+    // step's data here.
+    void SendJoinMessages();
+    void SendServerInfo();
+    void SendOtherPlayers();
+
+    CPlayerPool& m_pool;
+};

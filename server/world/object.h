@@ -1,0 +1,40 @@
+#pragma once
+// CObject and CObjectPool: objects 0 to 2999.
+// Only what the pool needs lives here so far; the object's own state and
+// behaviour join it with the rest of its subsystem.
+#include <cstdint>
+
+#include "players/entity_pool.h"
+
+class CObjectPool;
+
+class CObject : public IRefCounter {
+public:
+    CObject(CObjectPool& pool, int id, uint32_t key);
+    ~CObject() override;
+    CObject(const CObject&) = delete;
+    CObject& operator=(const CObject&) = delete;
+
+    int GetId() const { return m_nId; }
+    uint32_t GetKey() const { return m_uKey; }
+
+    CListNode m_activeNode;
+
+private:
+    CObjectPool& m_pool;
+    int32_t m_nId;
+    uint32_t m_uKey;
+};
+
+struct ObjectPoolRules {
+    static constexpr int SLOT_COUNT = 3000;
+    static constexpr int FIRST_ID = 0;
+    static constexpr int KEY_SHIFT = 0;
+    static constexpr int PLUGIN_KIND = 2;
+};
+
+class CObjectPool final : public CEntityPool<CObject, ObjectPoolRules, CObjectPool> {
+public:
+    CObjectPool() = default;
+    ~CObjectPool() { DestroyAll(); }
+};

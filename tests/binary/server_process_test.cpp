@@ -1,0 +1,340 @@
+// The real server program, run in a working directory of its own: start-up
+// lines, the log, the stop signals, a taken port, the root refusal and the
+// build's own configuration file. Every wait is bounded and the child is
+// always killed at the end.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "MessageIdentifiers.h"
+#include "RakPeerInterface.h"
+#include "platform/sleep.h"
+
+namespace {
+
+#if defined(__i386__)
+const char* const kBuildFile = "server32.cfg";
+#else
+const char* const kBuildFile = "server64.cfg";
+#endif
+
+constexpr int kWaitMs = 15000;  // generous: sanitizer builds on two cores
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A UDP socket bound to 0.0.0.0 on a free port (0 = pick one).
+class UdpSocket {
+public:
+    explicit UdpSocket(uint16_t port = 0)
+    {
+        m_nFd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr.sin_port = htons(port);
+        if (m_nFd < 0 || bind(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
+            return;
+        socklen_t length = sizeof(addr);
+        if (getsockname(m_nFd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
+            m_usPort = ntohs(addr.sin_port);
+    }
+    ~UdpSocket()
+    {
+        if (m_nFd >= 0)
+            close(m_nFd);
+    }
+    uint16_t Port() const { return m_usPort; }
+
+private:
+    int m_nFd = -1;
+    uint16_t m_usPort = 0;
+};
+
+std::vector<uint16_t> FreePorts(int count)
+{
+    // All held at once so they differ, then released for the server.
+    std::vector<std::unique_ptr<UdpSocket>> held;
+    std::vector<uint16_t> ports;
+    for (int i = 0; i < count; ++i) {
+        held.push_back(std::make_unique<UdpSocket>());
+        ports.push_back(held.back()->Port());
+    }
+    return ports;
+}
+
+class ServerProcess {
+public:
+    ServerProcess()
+    {
+        char pattern[] = "/tmp/tazu-binary-XXXXXX";
+        if (mkdtemp(pattern))
+            m_strDir = pattern;
+    }
+    ~ServerProcess()
+    {
+        if (m_nPid > 0) {
+            kill(m_nPid, SIGKILL);
+            waitpid(m_nPid, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!m_strDir.empty())
+            std::filesystem::remove_all(m_strDir, ec);
+    }
+    const std::string& Dir() const { return m_strDir; }
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(m_strDir + "/" + name, std::ios::binary) << content;
+    }
+
+    // Starts the server; `allowRoot` passes -allow-server-runas-root (CI
+    // runs as root).
+    bool Start(std::vector<std::string> args, bool allowRoot = true)
+    {
+        if (m_strDir.empty())
+            return false;
+        if (allowRoot)
+            args.insert(args.begin(), "-allow-server-runas-root");
+        std::vector<std::string> all{TAZU_SERVER_BINARY};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = m_strDir + "/stdout.txt";
+
+        m_nPid = fork();
+        if (m_nPid == 0) {
+            if (chdir(m_strDir.c_str()) != 0)
+                _exit(120);
+            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int nullFd = open("/dev/null", O_RDONLY);
+            if (fd < 0 || nullFd < 0)
+                _exit(121);
+            dup2(nullFd, STDIN_FILENO);
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+            execv(argv[0], argv.data());
+            _exit(122);
+        }
+        return m_nPid > 0;
+    }
+
+    std::string Stdout() const { return ReadFile(m_strDir + "/stdout.txt"); }
+    std::string Log() const { return ReadFile(m_strDir + "/server_log.txt"); }
+
+    // True once stdout holds `text`; false when the deadline passes or the
+    // process has ended without printing it.
+    bool WaitForStdout(const std::string& text, int timeoutMs = kWaitMs)
+    {
+        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+            if (Stdout().find(text) != std::string::npos)
+                return true;
+            if (HasExited())
+                return Stdout().find(text) != std::string::npos;
+            SleepMilliseconds(10);
+        }
+        return false;
+    }
+
+    void Signal(int signalNumber) const
+    {
+        if (m_nPid > 0)
+            kill(m_nPid, signalNumber);
+    }
+
+    // The exit code, or -1 if it did not end in time (or ended by a signal).
+    int WaitForExit(int timeoutMs = kWaitMs)
+    {
+        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+            if (HasExited())
+                return m_nExitCode;
+            SleepMilliseconds(10);
+        }
+        return -1;
+    }
+
+private:
+    bool HasExited()
+    {
+        if (m_nPid <= 0)
+            return true;
+        int status = 0;
+        if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
+            return false;
+        m_nPid = -1;
+        m_nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+
+    std::string m_strDir;
+    pid_t m_nPid = -1;
+    int m_nExitCode = -1;
+};
+
+std::string StartedLines(int port, int maxPlayers)
+{
+    return "** Started Tazu 0.4 Server **\n\n Port: " + std::to_string(port) +
+           "\n Max players: " + std::to_string(maxPlayers) + "\n\n";
+}
+
+const char* const kBanner = "\n Corvana Multiplayer Server\n -------------------------------\n v0.4\n\n";
+
+// A plain RakNet client: true once the server accepted the connection.
+bool ClientIsAccepted(uint16_t port)
+{
+    RakNet::RakPeerInterface* peer = RakNet::RakPeerInterface::GetInstance();
+    RakNet::SocketDescriptor socket(0, nullptr);
+    bool accepted = false;
+    if (peer->Startup(1, &socket, 1) == RakNet::RAKNET_STARTED &&
+        peer->Connect("127.0.0.1", port, "", 1) == RakNet::CONNECTION_ATTEMPT_STARTED) {
+        for (int waited = 0; waited <= kWaitMs && !accepted; waited += 5) {
+            for (RakNet::Packet* p = peer->Receive(); p; p = peer->Receive()) {
+                if (p->length > 0 && p->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
+                    accepted = true;
+                peer->DeallocatePacket(p);
+            }
+            if (!accepted)
+                SleepMilliseconds(5);
+        }
+    }
+    peer->Shutdown(100);
+    RakNet::RakPeerInterface::DestroyInstance(peer);
+    return accepted;
+}
+
+struct StopSignal {
+    int number;
+    const char* name;
+};
+
+class ServerStopsOn : public ::testing::TestWithParam<StopSignal> {};
+
+TEST_P(ServerStopsOn, StartsOnDefaultsAndShutsDownInOrder)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n");
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+
+    // The banner goes to both; the started lines only to the console.
+    EXPECT_EQ(0u, server.Stdout().find(kBanner)) << server.Stdout();
+    EXPECT_EQ(0u, server.Log().find(kBanner)) << server.Log();
+    EXPECT_EQ(std::string::npos, server.Log().find("Started")) << server.Log();
+
+    server.Signal(GetParam().number);
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+    EXPECT_NE(std::string::npos, server.Stdout().find("** Shutting down server **\n\n")) << server.Stdout();
+    EXPECT_EQ(std::string::npos, server.Log().find("Shutting down")) << server.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ServerStopsOn,
+                         ::testing::Values(StopSignal{SIGINT, "SIGINT"}, StopSignal{SIGTERM, "SIGTERM"},
+                                           StopSignal{SIGHUP, "SIGHUP"}),
+                         [](const ::testing::TestParamInfo<StopSignal>& info) { return std::string(info.param.name); });
+
+TEST(ServerProcess, TakenPortEndsStartUpWithExitCode1)
+{
+    UdpSocket holder;
+    ASSERT_NE(0, holder.Port());
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(holder.Port()) + "\n");
+    ASSERT_TRUE(server.Start({}));
+    EXPECT_EQ(1, server.WaitForExit()) << server.Stdout();
+
+    // Empty host text when no bind host is set; console and log alike.
+    const std::string line = "Unable to start server on host:  port: " + std::to_string(holder.Port()) +
+                             ". Port in use?\n";
+    EXPECT_NE(std::string::npos, server.Stdout().find(line)) << server.Stdout();
+    EXPECT_NE(std::string::npos, server.Log().find(line)) << server.Log();
+    EXPECT_EQ(std::string::npos, server.Stdout().find("Started")) << server.Stdout();
+    EXPECT_EQ(std::string::npos, server.Stdout().find("Shutting down")) << server.Stdout();
+}
+
+TEST(ServerProcess, RefusesToRunAsRootWithoutTheOption)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only meaningful when the test runs as root";
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n");
+    ASSERT_TRUE(server.Start({}, /*allowRoot=*/false));
+    EXPECT_EQ(1, server.WaitForExit()) << server.Stdout();
+    const std::string line = "Refusing to run as root; pass -allow-server-runas-root to allow it.\n";
+    EXPECT_NE(std::string::npos, server.Stdout().find(line)) << server.Stdout();
+    EXPECT_NE(std::string::npos, server.Log().find(line)) << server.Log();
+    EXPECT_EQ(std::string::npos, server.Stdout().find("Started")) << server.Stdout();
+}
+
+TEST(ServerProcess, BuildFileWinsOverServerCfgAndAClientIsAccepted)
+{
+    const std::vector<uint16_t> ports = FreePorts(2);
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(ports[0]) + "\nmaxplayers 80\nmapname Kept\n");
+    server.Write(kBuildFile, "port " + std::to_string(ports[1]) + "\r\nmaxplayers 20\r\n");
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(ports[1], 20))) << server.Stdout();
+    EXPECT_TRUE(ClientIsAccepted(ports[1]));
+
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+}
+
+TEST(ServerProcess, CommandLinePortBeatsTheFilesAndWarningsAreLogged)
+{
+    const std::vector<uint16_t> ports = FreePorts(2);
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(ports[0]) + "\nservername\n");
+    ASSERT_TRUE(server.Start({"-port", std::to_string(ports[1]), "-maxplayers", "7"}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(ports[1], 7))) << server.Stdout();
+    const char* warning = "Warning: parameters for 'servername' in config were not as expected\n";
+    EXPECT_NE(std::string::npos, server.Log().find(warning)) << server.Log();
+    server.Signal(SIGTERM);
+    EXPECT_EQ(0, server.WaitForExit());
+}
+
+TEST(ServerProcess, UnopenableLogFileLeavesConsoleOutputOnly)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n");
+    std::filesystem::create_directory(server.Dir() + "/server_log.txt");  // cannot be opened as a file
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+    EXPECT_EQ(0u, server.Stdout().find("Failed to open server_log.txt in append mode.\n")) << server.Stdout();
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit());
+}
+
+TEST(ServerProcess, LogIsAppendedAcrossRuns)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n");
+    server.Write("server_log.txt", "an earlier run\n");
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit());
+    EXPECT_EQ(0u, server.Log().find(std::string("an earlier run\n") + kBanner)) << server.Log();
+}
+
+}  // namespace

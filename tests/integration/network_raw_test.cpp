@@ -1,0 +1,211 @@
+// The raw-datagram hook: handlers see the game socket's datagrams before
+// RakNet does, in slot order; a consumed datagram never reaches RakNet and
+// its receive buffer goes back to RakNet; replies are sent unframed.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "net/network.h"
+#include "support/server_fixture.h"
+
+namespace {
+
+// A plain UDP socket on loopback.
+class UdpSocket {
+public:
+    UdpSocket()
+    {
+        m_fd = socket(AF_INET, SOCK_DGRAM, 0);
+        timeval tv{0, 200 * 1000};
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    }
+    ~UdpSocket() { close(m_fd); }
+    void SendTo(uint16_t port, const std::string& bytes)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sendto(m_fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    // One datagram, or empty after the receive time-out.
+    std::string Receive()
+    {
+        char buffer[2048];
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+    }
+    uint16_t LocalPort() const
+    {
+        sockaddr_in self{};
+        socklen_t length = sizeof self;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&self), &length);
+        return ntohs(self.sin_port);
+    }
+
+private:
+    int m_fd;
+};
+
+// Consumes datagrams that start with its prefix and answers "ACK:" + rest.
+class PrefixHandler : public IRawDatagramHandler {
+public:
+    explicit PrefixHandler(std::string prefix, bool reply = true) : m_prefix(std::move(prefix)), m_bReply(reply) {}
+    bool OnRawDatagram(const RawDatagram& d, IRawReply& reply) override
+    {
+        ++m_nSeen;
+        m_uLastAddress = d.address;
+        m_usLastPort = d.port;
+        const std::string text(reinterpret_cast<const char*>(d.data), static_cast<size_t>(d.length));
+        if (text.compare(0, m_prefix.size(), m_prefix) != 0)
+            return false;
+        ++m_nConsumed;
+        if (m_bReply) {
+            const std::string answer = "ACK:" + text.substr(m_prefix.size());
+            reply.Send(reinterpret_cast<const uint8_t*>(answer.data()), static_cast<int>(answer.size()));
+        }
+        return true;
+    }
+    std::atomic<int> m_nSeen{0};
+    std::atomic<int> m_nConsumed{0};
+    std::atomic<uint32_t> m_uLastAddress{0};
+    std::atomic<uint16_t> m_usLastPort{0};
+
+private:
+    std::string m_prefix;
+    bool m_bReply;
+};
+
+// Real-time bounded wait for a counter driven by RakNet's receive thread.
+bool WaitForCount(const std::atomic<int>& counter, int target, int timeoutMs = 3000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (counter.load() < target) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+long ResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 6, "VmRSS:") == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+class NetworkRaw : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_server.Started()); }
+    void TearDown() override
+    {
+        if (m_server.Started()) {
+            m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, nullptr);
+            m_server.Network().SetRawDatagramHandler(RAW_SLOT_QUERY, nullptr);
+        }
+    }
+    ServerFixture m_server;
+};
+
+TEST_F(NetworkRaw, HandlersAreAskedInSlotOrderAndRepliesAreUnframed)
+{
+    PrefixHandler guard("GRD");
+    PrefixHandler query("QRY");
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_QUERY, &query);
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_COUNT, &guard);  // no such slot: ignored
+    m_server.Network().SetRawDatagramHandler(-1, &guard);
+
+    UdpSocket udp;
+    udp.SendTo(m_server.Port(), "GRDone");
+    EXPECT_EQ(udp.Receive(), "ACK:one");  // exactly the bytes given, no RakNet header
+    EXPECT_EQ(guard.m_nConsumed.load(), 1);
+    EXPECT_EQ(query.m_nSeen.load(), 0);  // consumed before its turn
+    EXPECT_EQ(guard.m_uLastAddress.load(), 0x0100007Fu);
+    EXPECT_EQ(guard.m_usLastPort.load(), udp.LocalPort());
+
+    udp.SendTo(m_server.Port(), "QRYtwo");
+    EXPECT_EQ(udp.Receive(), "ACK:two");
+    EXPECT_EQ(guard.m_nSeen.load(), 2);
+    EXPECT_EQ(query.m_nConsumed.load(), 1);
+
+    // What nobody consumes is RakNet's: a game client still gets in, and
+    // every one of its datagrams passed both handlers first.
+    const int seenBefore = query.m_nSeen.load();
+    EXPECT_NE(m_server.ConnectClient(), nullptr);
+    EXPECT_GT(query.m_nSeen.load(), seenBefore);
+    EXPECT_EQ(query.m_nConsumed.load(), 1);
+}
+
+TEST_F(NetworkRaw, RemovedHandlerIsNeverCalledAfterwards)
+{
+    PrefixHandler guard("X");
+    PrefixHandler witness("never");
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_QUERY, &witness);
+
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        UdpSocket udp;
+        for (int i = 0; i < 20000 && !stop.load(); ++i)
+            udp.SendTo(m_server.Port(), "Xflood");
+    });
+    ASSERT_TRUE(WaitForCount(guard.m_nConsumed, 50));
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, nullptr);
+    const int seenAtRemoval = guard.m_nSeen.load();
+    stop.store(true);
+    flood.join();
+
+    // Once the witness has seen fresh datagrams, they went past the empty
+    // guard slot.
+    const int witnessBefore = witness.m_nSeen.load();
+    UdpSocket udp;
+    for (int i = 0; i < 5; ++i)
+        udp.SendTo(m_server.Port(), "Xafter");
+    ASSERT_TRUE(WaitForCount(witness.m_nSeen, witnessBefore + 5));
+    EXPECT_EQ(guard.m_nSeen.load(), seenAtRemoval);
+}
+
+TEST_F(NetworkRaw, ConsumedDatagramsHandTheirBuffersBack)
+{
+    PrefixHandler guard("LEAK", false);
+    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
+    UdpSocket udp;
+    const std::string datagram = "LEAK" + std::string(1000, 'x');
+
+    // Paced in batches so that loopback does not drop them.
+    auto sendBatches = [&](int total) {
+        const int start = guard.m_nConsumed.load();
+        for (int sent = 0; sent < total; sent += 250) {
+            for (int i = 0; i < 250; ++i)
+                udp.SendTo(m_server.Port(), datagram);
+            WaitForCount(guard.m_nConsumed, start + sent + 250, 1000);
+        }
+        return guard.m_nConsumed.load() - start;
+    };
+
+    sendBatches(2000);  // warm-up: RakNet's buffer pool reaches its size
+    const long before = ResidentKilobytes();
+    const int consumed = sendBatches(20000);
+    const long after = ResidentKilobytes();
+    ASSERT_GT(before, 0);
+    ASSERT_GE(consumed, 18000) << "too few datagrams arrived for the measure to mean anything";
+    // Each receive buffer is about 1.5 KB: a leak would be some 30 MB here.
+    EXPECT_LT(after - before, 8 * 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
+}
+
+}  // namespace

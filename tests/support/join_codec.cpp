@@ -1,0 +1,212 @@
+#include "support/join_codec.h"
+
+#include "shared/message_ids.h"
+#include "support/server_fixture.h"
+#include "support/test_client.h"
+
+namespace {
+
+void WriteText8(BitWriter& out, const std::string& text, int lengthByte)
+{
+    out.WriteU8(static_cast<uint8_t>(lengthByte < 0 ? text.size() : static_cast<size_t>(lengthByte)));
+    out.WriteBytes(text.data(), text.size());
+}
+
+std::string ReadText8(BitReader& in)
+{
+    return in.ReadText(in.ReadU8());
+}
+
+std::string ReadText32(BitReader& in)
+{
+    return in.ReadText(in.ReadU32());
+}
+
+// All fields read and nothing left over.
+bool Complete(const BitReader& in, size_t expectedBits)
+{
+    return in.BitPosition() == expectedBits && in.BitsLeft() < 8;
+}
+
+}  // namespace
+
+BitWriter EncodeJoinRequest(const JoinRequest& request)
+{
+    BitWriter out;
+    out.WriteU32(request.magic);
+    out.WriteU32(request.version);
+    WriteText8(out, request.name, request.nameLength);
+    WriteText8(out, request.password, request.passwordLength);
+    out.WriteBit(request.hasUid);
+    if (request.hasUid) {
+        WriteText8(out, request.uid, request.uidLength);
+        out.WriteBit(request.hasUid2);
+        if (request.hasUid2)
+            WriteText8(out, request.uid2, request.uid2Length);
+    }
+    return out;
+}
+
+bool Decode(const std::vector<uint8_t>& payload, PlayerJoinedMsg& out)
+{
+    BitReader in(payload);
+    out.key = in.ReadU32();
+    out.colour = in.ReadU32();
+    out.options = in.ReadU16();
+    out.name = ReadText8(in);
+    return Complete(in, (4 + 4 + 2 + 1 + out.name.size()) * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, PlayerLeftMsg& out)
+{
+    BitReader in(payload);
+    out.key = in.ReadU32();
+    out.reason = in.ReadU8();
+    return Complete(in, 5 * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, PlayerNameMsg& out)
+{
+    BitReader in(payload);
+    out.key = in.ReadU32();
+    out.name = ReadText8(in);
+    return Complete(in, (4 + 1 + out.name.size()) * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, WorldSettingsMsg& out)
+{
+    BitReader in(payload);
+    out.worldByte = in.ReadU8();
+    out.maximumHeight = in.ReadFloat();
+    out.waterLevel = in.ReadFloat();
+    out.gameSpeed = in.ReadFloat();
+    out.gravity = in.ReadFloat();
+    out.optionWord = in.ReadU32();
+    return Complete(in, 21 * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, WorldTimeMsg& out)
+{
+    BitReader in(payload);
+    out.timeRate = in.ReadU16();
+    out.minute = in.ReadU8();
+    out.hour = in.ReadU8();
+    out.weather = in.ReadU8();
+    return Complete(in, 5 * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, EffectSettingsMsg& out)
+{
+    BitReader in(payload);
+    out.value7 = in.ReadI32();
+    out.value6 = in.ReadI32();
+    out.value5 = in.ReadU32();
+    out.value4 = in.ReadFloat();
+    out.value3 = in.ReadFloat();
+    out.value2 = in.ReadI32();
+    out.value1 = in.ReadI32();
+    return Complete(in, 28 * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, ServerTimeMsg& out)
+{
+    BitReader in(payload);
+    out.time = in.ReadU32();
+    return Complete(in, 4 * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, ServerNameMsg& out)
+{
+    BitReader in(payload);
+    out.name = ReadText8(in);
+    return Complete(in, (1 + out.name.size()) * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, ServerInfoMsg& out)
+{
+    BitReader in(payload);
+    out.key = in.ReadU32();
+    for (float& bound : out.bounds)
+        bound = in.ReadFloat();
+    out.serverName = ReadText8(in);
+    out.playerName = ReadText8(in);
+    const uint8_t count = in.ReadU8();
+    size_t bytes = 4 + 16 + 1 + out.serverName.size() + 1 + out.playerName.size() + 1;
+    out.files.clear();
+    for (int i = 0; i < count; ++i) {
+        StoreFileEntry entry;
+        in.ReadBytes(entry.digest, sizeof entry.digest);
+        entry.path = ReadText8(in);
+        bytes += 20 + 1 + entry.path.size();
+        out.files.push_back(entry);
+    }
+    return Complete(in, bytes * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, JoinRefusedMsg& out)
+{
+    BitReader in(payload);
+    out.code = in.ReadU8();
+    return Complete(in, 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, KickedMsg& out)
+{
+    BitReader in(payload);
+    out.banned = in.ReadU8();
+    return Complete(in, 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, PlayerOptionsMsg& out)
+{
+    BitReader in(payload);
+    out.options = in.ReadU16();
+    out.level = in.ReadU8();
+    return Complete(in, 3 * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, ClientMessageMsg& out)
+{
+    BitReader in(payload);
+    out.colour = in.ReadU32();
+    out.text = ReadText32(in);
+    return Complete(in, (4 + 4 + out.text.size()) * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, GameMessageMsg& out)
+{
+    BitReader in(payload);
+    out.type = in.ReadU32();
+    out.text = ReadText32(in);
+    return Complete(in, (4 + 4 + out.text.size()) * 8);
+}
+
+bool Decode(const std::vector<uint8_t>& payload, ScriptDataMsg& out)
+{
+    BitReader in(payload);
+    const uint32_t length = in.ReadU32();
+    out.data.assign(length <= in.BytesLeft() ? length : 0, 0);
+    in.ReadBytes(out.data.data(), out.data.size());
+    return Complete(in, (4 + static_cast<size_t>(length)) * 8) && out.data.size() == length;
+}
+
+TestClient* JoinPlayer(ServerFixture& fixture, const std::string& name, ServerInfoMsg* info)
+{
+    JoinRequest request;
+    request.name = name;
+    return JoinPlayer(fixture, request, info);
+}
+
+TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, ServerInfoMsg* info)
+{
+    TestClient* client = fixture.ConnectClient();
+    if (!client)
+        return nullptr;
+    client->Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
+    const auto message = fixture.WaitFor(*client, MSG_SERVER_INFO);
+    if (!message)
+        return nullptr;
+    if (info && !Decode(message->payload, *info))
+        return nullptr;
+    return client;
+}

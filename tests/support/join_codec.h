@@ -1,0 +1,121 @@
+#pragma once
+// The test client's side of the join handshake and of the messages a
+// joining or joined client receives: an encoder of the join request and a
+// decoder per server message. Each decoder returns true only when the
+// payload holds exactly its fields (so a stray or missing byte fails).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shared/join.h"
+#include "shared/wire.h"
+
+class ServerFixture;
+class TestClient;
+
+struct JoinRequest {
+    uint32_t magic = JOIN_MAGIC_CODE;
+    uint32_t version = SERVER_VERSION;
+    std::string name = "Player";
+    int nameLength = -1;  // the length byte as sent; -1 sends the text's length
+    std::string password;
+    int passwordLength = -1;
+    bool hasUid = true;
+    std::string uid = "0123456789abcdef0123456789abcdef01234567";
+    int uidLength = -1;
+    bool hasUid2 = true;  // only sent when hasUid is set
+    std::string uid2 = "fedcba9876543210fedcba9876543210fedcba98";
+    int uid2Length = -1;
+};
+// The payload of message 152 (without its identifier).
+BitWriter EncodeJoinRequest(const JoinRequest& request);
+
+struct PlayerJoinedMsg {  // 152
+    uint32_t key = 0;
+    uint32_t colour = 0;
+    uint16_t options = 0;
+    std::string name;
+};
+struct PlayerLeftMsg {  // 153
+    uint32_t key = 0;
+    uint8_t reason = 0;
+};
+struct PlayerNameMsg {  // 154
+    uint32_t key = 0;
+    std::string name;
+};
+struct WorldSettingsMsg {  // 170
+    uint8_t worldByte = 0;
+    float maximumHeight = 0, waterLevel = 0, gameSpeed = 0, gravity = 0;
+    uint32_t optionWord = 0;
+};
+struct WorldTimeMsg {  // 171
+    uint16_t timeRate = 0;
+    uint8_t minute = 0, hour = 0, weather = 0;
+};
+struct EffectSettingsMsg {  // 172, values 1 to 7 (sent 7 first)
+    int32_t value1 = 0, value2 = 0;
+    float value3 = 0, value4 = 0;
+    uint32_t value5 = 0;
+    int32_t value6 = 0, value7 = 0;
+};
+struct ServerTimeMsg {  // 173
+    uint32_t time = 0;
+};
+struct ServerNameMsg {  // 174
+    std::string name;
+};
+struct StoreFileEntry {
+    uint8_t digest[20] = {};
+    std::string path;
+};
+struct ServerInfoMsg {  // 175
+    uint32_t key = 0;
+    float bounds[4] = {};
+    std::string serverName;
+    std::string playerName;
+    std::vector<StoreFileEntry> files;
+};
+struct JoinRefusedMsg {  // 176
+    uint8_t code = 0;
+};
+struct KickedMsg {  // 179
+    uint8_t banned = 0;
+};
+struct PlayerOptionsMsg {  // 194
+    uint16_t options = 0;
+    uint8_t level = 0;
+};
+struct ClientMessageMsg {  // 203
+    uint32_t colour = 0;
+    std::string text;
+};
+struct GameMessageMsg {  // 204
+    uint32_t type = 0;
+    std::string text;
+};
+struct ScriptDataMsg {  // 207
+    std::vector<uint8_t> data;
+};
+
+bool Decode(const std::vector<uint8_t>& payload, PlayerJoinedMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, PlayerLeftMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, PlayerNameMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, WorldSettingsMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, WorldTimeMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, EffectSettingsMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, ServerTimeMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, ServerNameMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, ServerInfoMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, JoinRefusedMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, KickedMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, PlayerOptionsMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, ClientMessageMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, GameMessageMsg& out);
+bool Decode(const std::vector<uint8_t>& payload, ScriptDataMsg& out);
+
+// Connects a client of the fixture and sends the join request; returns the
+// client once the server information (175) has arrived, null otherwise.
+// The 175 is decoded into `info` when given.
+TestClient* JoinPlayer(ServerFixture& fixture, const std::string& name, ServerInfoMsg* info = nullptr);
+TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, ServerInfoMsg* info = nullptr);

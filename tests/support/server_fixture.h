@@ -1,0 +1,103 @@
+#pragma once
+// An in-process server for tests. It runs in a fresh temporary working
+// directory with the test's server.cfg (and test plugins, if asked), on a
+// port of its own (port 0 unless the test says otherwise), with a manual
+// clock: time only moves when the test moves it.
+//
+// The working directory is process-wide, so only one fixture may exist at a
+// time; tests in one process run one after another.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "support/output_capture.h"
+#include "support/test_client.h"
+
+class CServer;
+class CNetwork;
+
+struct ServerOptions {
+    // Lines of server.cfg; "port 0" is added unless a line sets the port.
+    std::vector<std::string> configLines;
+    // Extra command-line arguments (the program name and
+    // -allow-server-runas-root come first, always).
+    std::vector<std::string> arguments;
+    // Test plugins (tests/plugins/NAME.c -> NAME) copied into plugins/.
+    // A "plugins" line naming them is added unless the config has one.
+    std::vector<std::string> plugins;
+    // Files to create relative to the working directory before start-up
+    // (e.g. "store/vehicles/x.txt"), with their contents.
+    std::vector<std::pair<std::string, std::string>> files;
+    uint32_t startMs = 1000;
+    // Raise the plugins' initialise callback after construction (and their
+    // shutdown callback at teardown), as the process does.
+    bool raiseInitialise = true;
+};
+
+class ServerFixture {
+public:
+    static constexpr int DEFAULT_MAX_TICKS = 5000;
+
+    explicit ServerFixture(ServerOptions options = ServerOptions());
+    ~ServerFixture();
+    ServerFixture(const ServerFixture&) = delete;
+    ServerFixture& operator=(const ServerFixture&) = delete;
+
+    // Whether Construct succeeded (and, if asked, the plugins initialised).
+    bool Started() const { return m_bStarted; }
+    bool Constructed() const { return m_bConstructed; }
+    bool PluginsInitialised() const { return m_bInitialised; }
+
+    CServer& Server() { return *m_pServer; }
+    CNetwork& Network();
+    CManualClock& Clock() { return m_clock; }
+    OutputCapture& Output() { return m_output; }
+    uint16_t Port();
+    const std::string& Directory() const { return m_szDir; }
+
+    // One server tick, after moving the clock on by advanceMs; pumps every
+    // client of the fixture afterwards.
+    void Tick(uint32_t advanceMs = 0);
+    // Ticks (each followed by a 1 ms pause of real time, so that RakNet's
+    // threads can deliver) until the predicate holds; false if it still does
+    // not after maxTicks.
+    bool TickUntil(const std::function<bool()>& predicate, int maxTicks = DEFAULT_MAX_TICKS,
+                   uint32_t advanceMsPerTick = 0);
+    // Ticks for a while to let in-flight traffic settle.
+    void TickFor(int ticks, uint32_t advanceMsPerTick = 0);
+
+    // A client owned by the fixture, connected, whose connection the server
+    // has already dispatched (its 146), with Index() set. Null if it could
+    // not connect.
+    TestClient* ConnectClient(const std::string& password = "");
+    // A client owned by the fixture, not connected.
+    TestClient* AddClient();
+    // Connects an existing client and waits as ConnectClient does.
+    ConnectResult ConnectAndOpen(TestClient& client, const std::string& password = "");
+    // Waits, ticking the server, for a message to the client.
+    std::optional<ReceivedMessage> WaitFor(TestClient& client, int id, int maxTicks = DEFAULT_MAX_TICKS);
+    // Waits, ticking the server, until the server has closed the client.
+    bool WaitForDisconnect(TestClient& client, int maxTicks = DEFAULT_MAX_TICKS);
+    // Destroys one of the fixture's clients (without a notice if vanish).
+    void RemoveClient(TestClient* client);
+
+    // The server-side connection index of a connected client, or -1.
+    int IndexOf(const TestClient& client);
+
+private:
+    void PumpClients();
+
+    CManualClock m_clock;
+    OutputCapture m_output;
+    std::string m_szDir;
+    std::string m_szPreviousDir;
+    std::unique_ptr<CServer> m_pServer;
+    std::vector<std::unique_ptr<TestClient>> m_clients;
+    bool m_bConstructed = false;
+    bool m_bInitialised = false;
+    bool m_bStarted = false;
+    bool m_bRaiseInitialise = true;
+};

@@ -1,0 +1,345 @@
+// Command line and configuration files, applied the way construction does:
+// defaults, command line, server.cfg, the build's own file, name suffix.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/config.h"
+#include "support/output_capture.h"
+
+namespace {
+
+#if defined(__i386__)
+const char* const kBuildFile = "server32.cfg";
+#else
+const char* const kBuildFile = "server64.cfg";
+#endif
+
+// A temporary working directory for the duration of one case.
+class ScopedWorkDir {
+public:
+    ScopedWorkDir()
+    {
+        char pattern[] = "/tmp/tazu-config-XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        if (dir)
+            m_strDir = dir;
+        char cwd[4096];
+        if (getcwd(cwd, sizeof(cwd)))
+            m_strPrevious = cwd;
+        if (!m_strDir.empty() && chdir(m_strDir.c_str()) != 0)
+            m_strDir.clear();
+    }
+    ~ScopedWorkDir()
+    {
+        if (!m_strPrevious.empty() && chdir(m_strPrevious.c_str()) != 0) {
+        }
+        std::error_code ec;
+        if (!m_strDir.empty())
+            std::filesystem::remove_all(m_strDir, ec);
+    }
+    bool Ok() const { return !m_strDir.empty(); }
+    void Write(const std::string& name, const std::string& content) const
+    {
+        std::ofstream(m_strDir + "/" + name, std::ios::binary) << content;
+    }
+
+private:
+    std::string m_strDir;
+    std::string m_strPrevious;
+};
+
+ServerConfig Load(const std::vector<std::string>& args)
+{
+    std::vector<const char*> argv{"tazu-server"};
+    for (const auto& a : args)
+        argv.push_back(a.c_str());
+    ServerConfig config;
+    ApplyCommandLine(config, int(argv.size()), argv.data());
+    ReadConfigFiles(config);
+    AppendNameSuffix(config);
+    return config;
+}
+
+// Every field, so a case also proves that nothing else moved.
+void ExpectSame(const ServerConfig& expected, const ServerConfig& actual)
+{
+    EXPECT_EQ(expected.nMaxPlayers, actual.nMaxPlayers) << "max players";
+    EXPECT_EQ(expected.nPort, actual.nPort) << "port";
+    EXPECT_STREQ(expected.szPassword, actual.szPassword) << "password";
+    EXPECT_STREQ(expected.szServerName, actual.szServerName) << "server name";
+    EXPECT_STREQ(expected.szMapName, actual.szMapName) << "map name";
+    EXPECT_STREQ(expected.szGameMode, actual.szGameMode) << "game mode";
+    EXPECT_STREQ(expected.szAdminPassword, actual.szAdminPassword) << "admin password";
+    EXPECT_STREQ(expected.szPlugins, actual.szPlugins) << "plugins";
+    EXPECT_STREQ(expected.szBindHost, actual.szBindHost) << "bind host";
+    EXPECT_STREQ(expected.szVersion, actual.szVersion) << "version";
+    EXPECT_EQ(expected.nMaxPlayersCap, actual.nMaxPlayersCap) << "cap";
+    EXPECT_EQ(expected.nCmdLinePort, actual.nCmdLinePort) << "command-line port";
+    EXPECT_EQ(expected.bBindHostGiven, actual.bBindHostGiven) << "bind host given";
+    EXPECT_EQ(expected.bNameSuffixGiven, actual.bNameSuffixGiven) << "suffix given";
+    EXPECT_STREQ(expected.szCmdLineBindHost, actual.szCmdLineBindHost) << "command-line bind host";
+    EXPECT_STREQ(expected.szNameSuffix, actual.szNameSuffix) << "suffix";
+    EXPECT_EQ(expected.bCmdLineNoAnticheat, actual.bCmdLineNoAnticheat) << "-noanticheat";
+    EXPECT_EQ(expected.bAllowRunAsRoot, actual.bAllowRunAsRoot) << "run as root";
+    EXPECT_EQ(expected.bAnticheatDisabled, actual.bAnticheatDisabled) << "anticheat disabled";
+}
+
+std::string Warning(const char* key)
+{
+    return std::string("Warning: parameters for '") + key + "' in config were not as expected\n";
+}
+
+struct ConfigCase {
+    const char* name;
+    std::vector<std::string> args;
+    std::string serverCfg;  // empty: no file
+    std::string buildCfg;   // empty: no file
+    std::function<void(ServerConfig&)> expect;  // applied to the defaults
+    std::vector<const char*> warnings;          // keys warned about, in order
+};
+
+void PrintTo(const ConfigCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const std::string k127(127, 'n');
+const std::string k600Line = "gamemode " + std::string(511 - 9, 'g') + "mapname Split\n";
+
+const std::vector<ConfigCase> kCases = {
+    {"NothingGiven", {}, "", "", [](ServerConfig&) {}, {}},
+    {"BuildFileWinsOverServerCfg", {}, "maxplayers 80\n", "maxplayers 20\n",
+     [](ServerConfig& e) { e.nMaxPlayers = 20; }, {}},
+    {"CommandLineCapLimitsFile", {"-maxplayers", "30"}, "maxplayers 80\n", "",
+     [](ServerConfig& e) { e.nMaxPlayersCap = 30; e.nMaxPlayers = 30; }, {}},
+    {"FileMaxPlayersZeroBecomesOne", {}, "maxplayers 0\n", "", [](ServerConfig& e) { e.nMaxPlayers = 1; }, {}},
+    {"FileMaxPlayersNegativeBecomesOne", {}, "maxplayers   -7\n", "", [](ServerConfig& e) { e.nMaxPlayers = 1; }, {}},
+    {"FileMaxPlayersUnreadableStillClamped", {"-maxplayers", "10"}, "maxplayers lots\n", "",
+     [](ServerConfig& e) { e.nMaxPlayersCap = 10; e.nMaxPlayers = 10; }, {"maxplayers"}},
+    {"CapAbove100Gives100", {"-maxplayers", "500"}, "", "", [](ServerConfig&) {}, {}},
+    {"CapZeroNegativeOrTextGives100", {"-maxplayers", "0", "-maxplayers", "-4", "-maxplayers", "x"}, "", "",
+     [](ServerConfig&) {}, {}},
+    {"CapAloneLowersDefault", {"-maxplayers", "10"}, "", "",
+     [](ServerConfig& e) { e.nMaxPlayersCap = 10; e.nMaxPlayers = 10; }, {}},
+    {"CommandLinePortWins", {"-port", "9000"}, "port 7000\n", "",
+     [](ServerConfig& e) { e.nPort = 9000; e.nCmdLinePort = 9000; }, {}},
+    {"CommandLinePortZeroLetsFileDecide", {"-port", "0"}, "port 7000\n", "", [](ServerConfig& e) { e.nPort = 7000; }, {}},
+    {"CommandLinePortTextLetsFileDecide", {"-port", "abc"}, "port 7000\n", "", [](ServerConfig& e) { e.nPort = 7000; }, {}},
+    {"CommandLinePortDigitsThenText", {"-port", "+9001x"}, "", "",
+     [](ServerConfig& e) { e.nPort = 9001; e.nCmdLinePort = 9001; }, {}},
+    {"BindIpWinsOverFile", {"-bindip", "127.0.0.1"}, "bindhost 0.0.0.0\n", "",
+     [](ServerConfig& e) {
+         e.bBindHostGiven = true;
+         std::strcpy(e.szBindHost, "127.0.0.1");
+         std::strcpy(e.szCmdLineBindHost, "127.0.0.1");
+     },
+     {}},
+    {"BindHostFromFile", {}, "bindhost 127.0.0.2\n", "", [](ServerConfig& e) { std::strcpy(e.szBindHost, "127.0.0.2"); }, {}},
+    {"NoAnticheatBeatsFile", {"-noanticheat"}, "anticheat 1\n", "",
+     [](ServerConfig& e) { e.bCmdLineNoAnticheat = true; e.bAnticheatDisabled = true; }, {}},
+    {"AnticheatZeroDisables", {}, "anticheat 0\n", "", [](ServerConfig& e) { e.bAnticheatDisabled = true; }, {}},
+    {"AnticheatOneKeepsOn", {}, "anticheat 0\nanticheat 1\n", "", [](ServerConfig&) {}, {}},
+    {"AnticheatWithoutNumberDisablesAndWarns", {}, "anticheat\n", "",
+     [](ServerConfig& e) { e.bAnticheatDisabled = true; }, {"anticheat"}},
+    {"ServerNameWithoutValueWarnsAndKeeps", {}, "servername Kept\nservername   \n", "",
+     [](ServerConfig& e) { std::strcpy(e.szServerName, "Kept"); }, {"servername"}},
+    {"KeyCaseIgnoredTrailingSpacesKept", {}, "SERVERNAME  My Server  \nMapName\tDocks\n", "",
+     [](ServerConfig& e) {
+         std::strcpy(e.szServerName, "My Server  ");
+         std::strcpy(e.szMapName, "Docks");
+     },
+     {}},
+    {"CarriageReturnBelongsToLineEnd", {}, "servername Test\r\nport 7001\r\nversion v\r", "",
+     [](ServerConfig& e) {
+         std::strcpy(e.szServerName, "Test");
+         e.nPort = 7001;
+         std::strcpy(e.szVersion, "v");
+     },
+     {}},
+    {"SuffixAfterConfiguredName", {"-appendname", "[EU1]"}, "servername Test\n", "",
+     [](ServerConfig& e) {
+         e.bNameSuffixGiven = true;
+         std::strcpy(e.szNameSuffix, "[EU1]");
+         std::strcpy(e.szServerName, "Test[EU1]");
+     },
+     {}},
+    {"SuffixAfterDefaultName", {"-appendname", "[EU1]"}, "", "",
+     [](ServerConfig& e) {
+         e.bNameSuffixGiven = true;
+         std::strcpy(e.szNameSuffix, "[EU1]");
+         std::strcpy(e.szServerName, "Tazu Server[EU1]");
+     },
+     {}},
+    {"SuffixCutsLongNameToFit", {"-appendname", "[EU1]"}, "servername " + k127 + "\n", "",
+     [](ServerConfig& e) {
+         e.bNameSuffixGiven = true;
+         std::strcpy(e.szNameSuffix, "[EU1]");
+         std::strcpy(e.szServerName, (k127.substr(0, 122) + "[EU1]").c_str());
+     },
+     {}},
+    {"TrailingOptionWithoutValueEndsExamination", {"-maxplayers", "10", "-port"}, "", "",
+     [](ServerConfig& e) { e.nMaxPlayersCap = 10; e.nMaxPlayers = 10; }, {}},
+    {"ValueIsAlsoLookedAtAsOption", {"-appendname", "-noanticheat", "-bindip", "-port", "9000"}, "", "",
+     [](ServerConfig& e) {
+         e.bNameSuffixGiven = true;
+         std::strcpy(e.szNameSuffix, "-noanticheat");
+         std::strcpy(e.szServerName, "Tazu Server-noanticheat");
+         e.bCmdLineNoAnticheat = true;
+         e.bAnticheatDisabled = true;
+         e.bBindHostGiven = true;
+         std::strcpy(e.szBindHost, "-port");
+         std::strcpy(e.szCmdLineBindHost, "-port");
+         e.nPort = 9000;
+         e.nCmdLinePort = 9000;
+     },
+     {}},
+    {"OptionNamesAreCaseSensitive", {"-PORT", "9000", "-allow-server-runas-root"}, "", "",
+     [](ServerConfig& e) { e.bAllowRunAsRoot = true; }, {}},
+    {"LongLineIsTwoPieces", {}, k600Line, "",
+     [](ServerConfig& e) {
+         std::strcpy(e.szGameMode, std::string(63, 'g').c_str());
+         std::strcpy(e.szMapName, "Split");
+     },
+     {}},
+    {"ValuesCutAtTheirWidth", {"-bindip", std::string(80, 'b'), "-appendname", std::string(80, 's')},
+     "version 0123456789abcdef\nplugins " + std::string(300, 'p') + "\npassword " + std::string(70, 'w') + "\n", "",
+     [](ServerConfig& e) {
+         e.bBindHostGiven = true;
+         std::strcpy(e.szBindHost, std::string(63, 'b').c_str());
+         std::strcpy(e.szCmdLineBindHost, std::string(63, 'b').c_str());
+         e.bNameSuffixGiven = true;
+         std::strcpy(e.szNameSuffix, std::string(63, 's').c_str());
+         std::strcpy(e.szServerName, ("Tazu Server" + std::string(63, 's')).c_str());
+         std::strcpy(e.szVersion, "0123456789a");
+         std::strcpy(e.szPlugins, std::string(255, 'p').c_str());
+         std::strcpy(e.szPassword, std::string(63, 'w').c_str());
+     },
+     {}},
+    {"CommentsUnknownKeysAndBlankLinesIgnored", {},
+     "# port 1\n\n   \n\t\nfoo bar\nadminpass  s3cret\n  plugins a b\tc\n", "",
+     [](ServerConfig& e) {
+         std::strcpy(e.szAdminPassword, "s3cret");
+         std::strcpy(e.szPlugins, "a b\tc");
+     },
+     {}},
+    {"UnreadableNumbersWarnAndKeep", {}, "port 7002\nport abc\nport\n", "", [](ServerConfig& e) { e.nPort = 7002; },
+     {"port", "port"}},
+    {"HugeNumbersSaturate", {}, "port 99999999999999999999\n", "", [](ServerConfig& e) { e.nPort = INT32_MAX; }, {}},
+    {"EveryTextKeyWarnsWithoutValue", {},
+     "servername\nmapname\ngamemode\npassword\nplugins\nbindhost\nadminpass\nversion\n", "", [](ServerConfig&) {},
+     {"servername", "mapname", "gamemode", "password", "plugins", "bindhost", "adminpass", "version"}},
+    {"BindHostLineIgnoredWhenGiven", {"-bindip", "127.0.0.1"}, "bindhost\n", "",
+     [](ServerConfig& e) {
+         e.bBindHostGiven = true;
+         std::strcpy(e.szBindHost, "127.0.0.1");
+         std::strcpy(e.szCmdLineBindHost, "127.0.0.1");
+     },
+     {}},
+};
+
+class ConfigTable : public ::testing::TestWithParam<ConfigCase> {};
+
+TEST_P(ConfigTable, AppliesLikeConstruction)
+{
+    const ConfigCase& c = GetParam();
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.Ok());
+    if (!c.serverCfg.empty())
+        dir.Write("server.cfg", c.serverCfg);
+    if (!c.buildCfg.empty())
+        dir.Write(kBuildFile, c.buildCfg);
+
+    OutputCapture output;
+    const ServerConfig actual = Load(c.args);
+
+    ServerConfig expected;
+    c.expect(expected);
+    ExpectSame(expected, actual);
+
+    std::vector<std::string> expectedWarnings;
+    for (const char* key : c.warnings)
+        expectedWarnings.push_back(Warning(key));
+    EXPECT_EQ(expectedWarnings, output.Lines());
+    EXPECT_EQ(expectedWarnings, output.LogLines()) << "warnings go to the log too";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConfigTable, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<ConfigCase>& info) { return std::string(info.param.name); });
+
+TEST(Config, OnlyTheBuildFileIsReadBesidesServerCfg)
+{
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.Ok());
+#if defined(__i386__)
+    dir.Write("server64.cfg", "port 6400\n");
+#else
+    dir.Write("server32.cfg", "port 3200\n");
+#endif
+    dir.Write(kBuildFile, "mapname Own\n");
+    const ServerConfig config = Load({});
+    EXPECT_EQ(8192, config.nPort);
+    EXPECT_STREQ("Own", config.szMapName);
+}
+
+TEST(Config, MissingOrUnreadableFileIsSkippedSilently)
+{
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.Ok());
+    OutputCapture output;
+    ServerConfig config;
+    EXPECT_FALSE(ReadConfigFile(config, "does-not-exist.cfg"));
+    EXPECT_FALSE(ReadConfigFile(config, nullptr));
+    ASSERT_EQ(0, mkdir("server.cfg", 0755));  // a directory where the file should be
+    ReadConfigFiles(config);
+    ExpectSame(ServerConfig(), config);
+    EXPECT_TRUE(output.Lines().empty());
+}
+
+TEST(Config, ReadConfigFileTakesAnyPathAndEmbeddedNulEndsTheLine)
+{
+    ScopedWorkDir dir;
+    ASSERT_TRUE(dir.Ok());
+    dir.Write("other.cfg", std::string("mapname Ab\0cd\ngamemode Race\n", 29));
+    ServerConfig config;
+    EXPECT_TRUE(ReadConfigFile(config, "other.cfg"));
+    EXPECT_STREQ("Ab", config.szMapName);
+    EXPECT_STREQ("Race", config.szGameMode);
+}
+
+TEST(Config, AppendNameSuffixAgainAfterARename)
+{
+    // A plugin's rename appends the suffix again to the new name.
+    ServerConfig config;
+    std::strcpy(config.szNameSuffix, "-x");
+    AppendNameSuffix(config);
+    EXPECT_STREQ("Tazu Server-x", config.szServerName);
+    std::strcpy(config.szServerName, "Renamed");
+    AppendNameSuffix(config);
+    EXPECT_STREQ("Renamed-x", config.szServerName);
+
+    std::strcpy(config.szNameSuffix, "");
+    AppendNameSuffix(config);
+    EXPECT_STREQ("Renamed-x", config.szServerName);
+}
+
+TEST(Config, NullArgumentsAreHarmless)
+{
+    ServerConfig config;
+    ApplyCommandLine(config, 3, nullptr);
+    const char* argv[] = {"tazu-server", nullptr, "-noanticheat"};
+    ApplyCommandLine(config, 3, argv);
+    ParseConfigLine(config, nullptr);
+    EXPECT_TRUE(config.bAnticheatDisabled);
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+// The common pool logic, for each kind's range and key rule.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "world/checkpoint.h"
+#include "world/object.h"
+#include "world/pickup.h"
+#include "world/vehicle.h"
+
+namespace {
+
+template <class TPool>
+class PoolTest : public ::testing::Test {
+protected:
+    // Pools are large (thousands of slots): keep them off the stack.
+    std::unique_ptr<TPool> m_pool = std::make_unique<TPool>();
+    TPool& Pool() { return *m_pool; }
+};
+
+using PoolKinds = ::testing::Types<CVehiclePool, CObjectPool, CPickupPool, CCheckpointPool>;
+TYPED_TEST_SUITE(PoolTest, PoolKinds);
+
+TYPED_TEST(PoolTest, IdsStayInsideTheKindsRange)
+{
+    using Pool = TypeParam;
+    auto& pool = this->Pool();
+    EXPECT_EQ(pool.Create(), Pool::FIRST_ID);
+    EXPECT_EQ(pool.Create(), Pool::FIRST_ID + 1);
+    EXPECT_NE(pool.Get(Pool::FIRST_ID), nullptr);
+    EXPECT_EQ(pool.Get(Pool::FIRST_ID - 1), nullptr);
+    EXPECT_EQ(pool.Get(Pool::LAST_ID + 1), nullptr);
+    EXPECT_EQ(pool.Get(-1), nullptr);
+    EXPECT_EQ(pool.Get(Pool::LAST_ID), nullptr);  // valid but empty
+}
+
+TYPED_TEST(PoolTest, FullPoolRefusesAndTheLowestFreeSlotIsReused)
+{
+    using Pool = TypeParam;
+    auto& pool = this->Pool();
+    for (int i = 0; i < Pool::SLOT_COUNT; ++i)
+        ASSERT_EQ(pool.Create(), Pool::FIRST_ID + i);
+    EXPECT_NE(pool.Get(Pool::LAST_ID), nullptr);
+    EXPECT_EQ(pool.Create(), -1);
+
+    ASSERT_TRUE(pool.Delete(Pool::FIRST_ID + 7));
+    ASSERT_TRUE(pool.Delete(Pool::FIRST_ID + 3));
+    EXPECT_EQ(pool.Create(), Pool::FIRST_ID + 3);
+    EXPECT_EQ(pool.Create(), Pool::FIRST_ID + 7);
+    EXPECT_EQ(pool.Create(), -1);
+}
+
+TYPED_TEST(PoolTest, KeysFollowTheKindsRule)
+{
+    using Pool = TypeParam;
+    auto& pool = this->Pool();
+    const int id = pool.Create();
+    pool.Create();
+    const uint32_t firstKey = pool.Get(id)->GetKey();
+    ASSERT_TRUE(pool.Delete(id));
+    ASSERT_EQ(pool.Create(), id);
+    const uint32_t secondKey = pool.Get(id)->GetKey();
+    const int slot = id - Pool::FIRST_ID;
+    if (Pool::KEY_SHIFT == 0) {
+        EXPECT_EQ(firstKey, static_cast<uint32_t>(id));
+        EXPECT_EQ(secondKey, static_cast<uint32_t>(id));
+    } else {
+        EXPECT_EQ(firstKey, static_cast<uint32_t>(slot) | (1u << Pool::KEY_SHIFT));
+        EXPECT_EQ(secondKey, static_cast<uint32_t>(slot) | (2u << Pool::KEY_SHIFT));
+        // The neighbour's generation is its own.
+        EXPECT_EQ(pool.Get(id + 1)->GetKey(), static_cast<uint32_t>(slot + 1) | (1u << Pool::KEY_SHIFT));
+    }
+}
+
+TYPED_TEST(PoolTest, DeletingALockedEntityWaitsForTheLastUnlock)
+{
+    auto& pool = this->Pool();
+    const int id = pool.Create();
+    auto* entity = pool.Get(id);
+    entity->Lock();
+    entity->Lock();
+    EXPECT_FALSE(pool.Delete(id));
+    EXPECT_EQ(pool.Get(id), entity);  // still there, inert
+    EXPECT_TRUE(entity->IsPendingDelete());
+    EXPECT_EQ(pool.Create(), id + 1);  // the slot is not free yet
+    EXPECT_FALSE(pool.Delete(id));     // a second request changes nothing
+    EXPECT_FALSE(entity->Unlock());
+    EXPECT_TRUE(entity->Unlock());     // destroyed here
+    EXPECT_EQ(pool.Get(id), nullptr);
+    EXPECT_EQ(pool.Create(), id);
+
+    EXPECT_FALSE(pool.Delete(id + 2));  // empty slot
+    EXPECT_FALSE(pool.Delete(-5));      // invalid id
+}
+
+TYPED_TEST(PoolTest, WalkIsNewestFirstAndSurvivesDeletionsDuringIt)
+{
+    auto& pool = this->Pool();
+    const int a = pool.Create(), b = pool.Create(), c = pool.Create(), d = pool.Create();
+    std::vector<int> order;
+    pool.ForEachActive([&](auto* entity) { order.push_back(entity->GetId()); });
+    EXPECT_EQ(order, (std::vector<int>{d, c, b, a}));
+
+    // While visiting d: delete d itself and c, the next one. While visiting
+    // b: create an entity (linked ahead of the walk, so not visited).
+    order.clear();
+    pool.ForEachActive([&](auto* entity) {
+        const int id = entity->GetId();
+        order.push_back(id);
+        if (id == d) {
+            pool.Delete(d);
+            pool.Delete(c);
+        } else if (id == b) {
+            pool.Create();
+        }
+    });
+    EXPECT_EQ(order, (std::vector<int>{d, b, a}));
+
+    // A walk inside a walk, each deleting what the other is about to visit.
+    order.clear();
+    pool.ForEachActive([&](auto* outer) {
+        order.push_back(outer->GetId());
+        pool.ForEachActive([&](auto* inner) {
+            if (inner != outer)
+                pool.Delete(inner->GetId());
+        });
+    });
+    EXPECT_EQ(order.size(), 1u);
+    int remaining = 0;
+    pool.ForEachActive([&](auto*) { ++remaining; });
+    EXPECT_EQ(remaining, 1);
+}
+
+TYPED_TEST(PoolTest, DestroyAllEmptiesThePool)
+{
+    using Pool = TypeParam;
+    auto& pool = this->Pool();
+    for (int i = 0; i < 5; ++i)
+        pool.Create();
+    pool.DestroyAll();
+    int remaining = 0;
+    pool.ForEachActive([&](auto*) { ++remaining; });
+    EXPECT_EQ(remaining, 0);
+    EXPECT_EQ(pool.Get(Pool::FIRST_ID), nullptr);
+    EXPECT_EQ(pool.Create(), Pool::FIRST_ID);
+}
+
+}  // namespace
