@@ -58,6 +58,8 @@ class BitReader {
 public:
     BitReader(const uint8_t* data, size_t length) : m_pData(data), m_nBits(data ? length * 8 : 0) {}
     explicit BitReader(const std::vector<uint8_t>& v) : BitReader(v.data(), v.size()) {}
+    // The reader keeps a pointer into the vector: a temporary would dangle.
+    explicit BitReader(std::vector<uint8_t>&&) = delete;
 
     bool ReadBit();
     uint64_t ReadBits(int count);

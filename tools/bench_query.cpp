@@ -80,14 +80,14 @@ void BM_HandlerDirect(benchmark::State& state)
 }
 BENCHMARK(BM_HandlerDirect)->DenseRange(0, 2);
 
-// The same from 4096 remote sources in turn, with limits too high to bite:
-// adds the rate limiter's lookup and its lock.
+// The same from 4096 remote sources in turn, with a per-source limit too
+// high to bite and no global one: adds the rate limiter's lookup and lock.
 void BM_HandlerDirectThroughLimiter(benchmark::State& state)
 {
     QueryRateSettings settings;
     settings.nBurst = QueryRateSettings::MAX_VALUE;
     settings.nRate = QueryRateSettings::MAX_VALUE;
-    settings.nGlobalRate = QueryRateSettings::MAX_VALUE;
+    settings.nGlobalRate = 0;
     CQueryHandler handler(SystemClock(), settings);
     handler.Publish(FullServer());
     uint8_t request[15];
@@ -171,6 +171,7 @@ public:
         }
     }
     uint16_t Port() const { return m_pServer ? m_pServer->GetNetwork()->GetBoundPort() : 0; }
+    CQueryHandler* Query() const { return m_pServer ? m_pServer->GetQueryHandler() : nullptr; }
 
 private:
     CManualClock m_clock;
@@ -183,12 +184,15 @@ private:
 void BM_LoopbackServer(benchmark::State& state)
 {
     const char opcode = OPCODES[state.range(0)];
-    state.SetLabel(std::string(OPCODE_NAMES[state.range(0)]) + " (server without players)");
+    const char* const names[] = {"info", "clients (100 players, 2513-byte replies)", "ping"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", 32 in flight");
     CLoopbackServer server;
-    if (!server.Port()) {
+    if (!server.Port() || !server.Query()) {
         state.SkipWithError("server did not start");
         return;
     }
+    // A full player list, as if 100 players had joined.
+    server.Query()->Publish(FullServer());
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in to{};
     to.sin_family = AF_INET;

@@ -74,12 +74,8 @@ int Run(int argc, char** argv)
         return 1;
     }
 
-    // 7. The flag is tested before every tick, so a stop asked for during a
-    //    tick takes effect after it.
-    while (!IsStopRequested()) {
-        server->Tick();
-        SleepMilliseconds(LOOP_PAUSE_MS);
-    }
+    // 7.
+    RunMainLoop(*server);
 
     // 8.-10.
     PluginManager().OnServerShutdown();
@@ -89,6 +85,14 @@ int Run(int argc, char** argv)
 }
 
 }  // namespace
+
+void RunMainLoop(CServer& server)
+{
+    while (!IsStopRequested()) {
+        server.Tick();
+        SleepMilliseconds(LOOP_PAUSE_MS);
+    }
+}
 
 int RunServerProcess(int argc, char** argv)
 {

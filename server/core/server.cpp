@@ -1,6 +1,7 @@
 #include "core/server.h"
 
 #include "core/output.h"
+#include "net/connection_guard.h"
 #include "net/handler_table.h"
 #include "net/network.h"
 #include "net/query.h"
@@ -96,7 +97,11 @@ bool CServer::Construct(int argc, const char* const* argv)
     // RakNet's receive thread, where the server's own clock is not to be read.
     m_pQuery = std::make_unique<CQueryHandler>(SystemClock(), QueryRateSettingsFromConfig(m_config));
     m_pQuery->Publish(BuildQuerySnapshot(*this));
+    // The handshake budget sits in front of RakNet for the same reason and on
+    // the same clock.
+    m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
+    m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_QUERY, m_pQuery.get());
     if (!m_pNetwork->Start(m_config.nMaxPlayers, m_config.nPort, m_config.szPassword, m_config.szBindHost)) {
         Output("Unable to start server on host: %s port: %d. Port in use?", m_config.szBindHost, m_config.nPort);

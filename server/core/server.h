@@ -18,6 +18,7 @@
 
 class CNetwork;
 class CQueryHandler;
+class CConnectionGuard;
 class CPlayerPool;
 class CVehiclePool;
 class CPickupPool;
@@ -70,6 +71,9 @@ public:
     // (join, leave, rename).
     void PublishQueryState();
     CQueryHandler* GetQueryHandler() { return m_pQuery.get(); }
+    // The budget of unfinished handshakes per address on the game socket;
+    // the connection-opened handler tells it when a handshake is done.
+    CConnectionGuard* GetConnectionGuard() { return m_pGuard.get(); }
 
     // ---- World settings, entity pools (null until construction makes them).
     CWorldSettings& GetWorld() { return m_world; }
@@ -124,6 +128,7 @@ private:
     // Declared before the endpoint so that it outlives RakNet's receive
     // thread, which calls it.
     std::unique_ptr<CQueryHandler> m_pQuery;
+    std::unique_ptr<CConnectionGuard> m_pGuard;
     std::unique_ptr<CNetwork> m_pNetwork;
 
     CWorldSettings m_world{m_config};

@@ -9,6 +9,7 @@
 #include "core/banlist.h"
 #include "core/output.h"
 #include "core/server.h"
+#include "net/connection_guard.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
@@ -204,6 +205,9 @@ void HandleConnectionOpened(int playerId, int, const uint8_t*, int)
     CConnectionTable& connections = g_pServer->GetConnections();
     connections.SetState(playerId, CONNECTION_CONNECTED);
     connections.SetDeadline(playerId, g_pServer->GetTime() + IDENTIFICATION_DEADLINE_MS);
+    // Its handshake is done: it no longer counts against its address's budget.
+    if (CConnectionGuard* guard = g_pServer->GetConnectionGuard(); guard && g_pServer->GetNetwork())
+        guard->OnConnectionOpened(*g_pServer->GetNetwork(), playerId);
 }
 
 void HandleJoinRequest(int playerId, int, const uint8_t* payload, int length)
@@ -283,6 +287,10 @@ void HandleJoinRequest(int playerId, int, const uint8_t* payload, int length)
         return;
     }
     name[JOIN_NAME_MAX] = '\0';
+    // A plugin may have dropped the connection while it was asked; a player
+    // made for it now would never hear of its leaving.
+    if (g_pServer->GetConnectionState(slot) != CONNECTION_CONNECTED)
+        return;
 
     if (!pool->Add(slot, name, uid, uid2)) {
         RefuseJoin(slot, JOIN_REFUSED_SLOT, "Kicking connecting player at ID %d, unknown error.", slot);

@@ -77,17 +77,21 @@ void UnregisterHooks(const CNetwork* network)
     }
 }
 
-CNetwork* FindHook(RakNet::RakNetSocket2* socket)
+// The endpoint whose peer owns the socket, or null; *peer is that peer.
+CNetwork* FindHook(RakNet::RakNetSocket2* socket, RakNet::RNS2EventHandler** peer)
 {
     if (!socket || !socket->IsBerkleySocket())
         return nullptr;
     const RakNet::RNS2_BerkleyBindParameters* binding = static_cast<RakNet::RNS2_Berkley*>(socket)->GetBindings();
-    const RakNet::RNS2EventHandler* peer = binding ? binding->eventHandler : nullptr;
-    if (!peer)
+    RakNet::RNS2EventHandler* owner = binding ? binding->eventHandler : nullptr;
+    if (!owner)
         return nullptr;
-    for (auto& entry : g_aHookEntries)
-        if (entry.pPeer.load() == peer)
+    for (auto& entry : g_aHookEntries) {
+        if (entry.pPeer.load() == owner) {
+            *peer = owner;
             return entry.pNetwork.load();
+        }
+    }
     return nullptr;
 }
 
@@ -166,6 +170,9 @@ bool CNetwork::Start(int maxPlayers, int port, const char* password, const char*
         return false;
     }
 
+    // Asking RakNet goes through its update thread each time; the port does
+    // not change while the peer runs.
+    m_usBoundPort = m_pPeer->GetMyBoundAddress(0).GetPort();
     SetMaxIncoming(maxPlayers);
     m_pPeer->SetOccasionalPing(true);
     SetPassword(password);
@@ -405,7 +412,7 @@ void CNetwork::SendFileList(uint16_t setId, int playerId, RakNet::FileList* file
 
 uint16_t CNetwork::GetBoundPort() const
 {
-    return m_pPeer ? m_pPeer->GetMyBoundAddress(0).GetPort() : 0;
+    return m_pPeer ? m_usBoundPort : 0;
 }
 
 uint32_t CNetwork::GetConnectionsOpened(int playerId) const
@@ -465,9 +472,10 @@ bool CNetwork::OnIncomingDatagram(RakNet::RNS2RecvStruct* s)
 {
     if (!s)
         return true;
-    CNetwork* network = FindHook(s->socket);
-    if (!network || !network->m_pPeer || !network->OfferRawDatagram(s))
+    RakNet::RNS2EventHandler* peer = nullptr;
+    CNetwork* network = FindHook(s->socket, &peer);
+    if (!network || !network->OfferRawDatagram(s))
         return true;
-    EventHandlerOf(network->m_pPeer)->DeallocRNS2RecvStruct(s, __FILE__, __LINE__);
+    peer->DeallocRNS2RecvStruct(s, __FILE__, __LINE__);
     return false;
 }

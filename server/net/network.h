@@ -145,6 +145,7 @@ private:
     RakNet::FileListTransfer* m_pFileTransfer = nullptr;
     RakNet::FileListProgress* m_pFileListProgress = nullptr;
     RakNet::IncrementalReadInterface* m_pIncrementalReader = nullptr;
+    uint16_t m_usBoundPort = 0;
     MessageHandler m_aHandlers[HANDLER_COUNT] = {};
     uint32_t m_auConnectionsOpened[MAX_CONNECTIONS] = {};
 

@@ -1,6 +1,7 @@
 #include "platform/dynlib.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -26,8 +27,15 @@ void* DynLibOpen(const char* path, int* errorNumber)
     // not with separately loaded libraries elsewhere; they talk through the
     // server's tables only.
     void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        TakeLoaderError(errorNumber, errno);
+    if (!library) {
+        int number = errno;
+        // The loader seldom leaves errno set; ask the file system why, and
+        // call a file that is there but cannot be loaded an exec format
+        // error (a wrong architecture, a missing dependency).
+        if (number == 0)
+            number = access(path, R_OK) != 0 ? errno : ENOEXEC;
+        TakeLoaderError(errorNumber, number);
+    }
     return library;
 }
 

@@ -3,10 +3,12 @@
 // system's dynamic loader so the plugin loader reads the same on every
 // platform.
 //
-// Error numbers: the loader reports failures as text, not as numbers; the
-// number these functions give back is errno as the failed call left it (for
-// instance ENOENT for a missing file), or 0 when the loader set none. The
-// text, when there is one, comes from DynLibErrorText().
+// Error numbers: the loader reports failures as text, not as numbers. The
+// number these functions give back is errno as the failed call left it; when
+// it left none, DynLibOpen gives the file system's reason (ENOENT for a
+// missing file, EACCES for an unreadable one) or ENOEXEC for a file that is
+// there but cannot be loaded, and DynLibSymbol gives 0. The loader's text
+// comes from DynLibErrorText().
 
 // Loads the library at path (a path with a slash is taken relative to the
 // working directory, never searched for). Null on failure, with *errorNumber

@@ -292,10 +292,10 @@ typedef struct ServerSettings {
        Errors: NullPointer, NotFound. */ \
     X(5, int32_t, GetPluginInfo, (int32_t pluginId, PluginInfo* info)) \
     /* 6: The lowest plugin id whose PluginInfo name equals name (at most 32 characters \
-       compared, ASCII case ignored), or -1. Last error always Ok. */ \
+       compared, ASCII case ignored), or -1. Last error Ok (NullPointer for a null name). */ \
     X(6, int32_t, FindPlugin, (const char* name)) \
     /* 7: Plugin pluginId's export pointer, its size written to *exportsSize (0 on \
-       failure); exportsSize must not be null. Failure value: null. Errors: NotFound. */ \
+       failure) unless exportsSize is null. Failure value: null. Errors: NotFound. */ \
     X(7, const void*, GetPluginExports, (int32_t pluginId, size_t* exportsSize)) \
     /* 8: Formats the text and raises OnPluginBroadcast(identifier, text) on every \
        plugin, the caller included, in load order. Errors: NullPointer, InputTooLong. */ \

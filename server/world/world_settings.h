@@ -12,7 +12,9 @@
 
 struct ServerConfig;
 
-#pragma pack(push, 1)
+// A player class, fields in the record's order. Kept at natural alignment:
+// the record never leaves the server as one block, and packing it would only
+// make every access to its colour and position a misaligned one.
 struct PlayerClass {
     uint8_t byTeam;
     uint8_t bySkin;
@@ -22,8 +24,6 @@ struct PlayerClass {
     uint8_t abyWeapon[3];
     uint16_t ausAmmo[3];
 };
-#pragma pack(pop)
-static_assert(sizeof(PlayerClass) == 31, "a class record is 31 packed bytes");
 
 // Seven opaque values that the clients interpret.
 struct EffectSettings {

@@ -225,6 +225,11 @@ struct StopSignal {
     const char* name;
 };
 
+void PrintTo(const StopSignal& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
 class ServerStopsOn : public ::testing::TestWithParam<StopSignal> {};
 
 TEST_P(ServerStopsOn, StartsOnDefaultsAndShutsDownInOrder)
@@ -322,6 +327,52 @@ TEST(ServerProcess, UnopenableLogFileLeavesConsoleOutputOnly)
     EXPECT_EQ(0u, server.Stdout().find("Failed to open server_log.txt in append mode.\n")) << server.Stdout();
     server.Signal(SIGINT);
     EXPECT_EQ(0, server.WaitForExit());
+}
+
+// Copies test plugins into the server's plugins/ folder and names them in
+// server.cfg, in this load order.
+void InstallPlugins(const ServerProcess& server, uint16_t port, const std::vector<std::string>& names)
+{
+    std::filesystem::create_directory(server.Dir() + "/plugins");
+    std::string line = "plugins";
+    for (const auto& name : names) {
+        std::filesystem::copy_file(std::string(TAZU_TEST_PLUGIN_DIR) + "/" + name + ".so",
+                                   server.Dir() + "/plugins/" + name + ".so");
+        line += " " + name;
+    }
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n" + line + "\n");
+}
+
+TEST(ServerProcess, PluginRefusingInitialiseEndsStartUpWithoutShutdownCallbacks)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    InstallPlugins(server, port, {"refuse_initialise", "stop_on_frame"});
+    ASSERT_TRUE(server.Start({}));
+    EXPECT_EQ(1, server.WaitForExit()) << server.Stdout();
+    const std::string log = server.Log();
+    EXPECT_NE(std::string::npos, log.find("refuse_initialise: refusing\n")) << log;
+    EXPECT_NE(std::string::npos, log.find("One or more plugins failed to initialise, quitting.\n")) << log;
+    EXPECT_EQ(std::string::npos, log.find("stop_on_frame: initialise")) << "a later plugin is not asked\n" << log;
+    EXPECT_EQ(std::string::npos, log.find("stop_on_frame: shutdown")) << log;
+}
+
+TEST(ServerProcess, PluginStopRequestDuringAFrameShutsDownInOrder)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    InstallPlugins(server, port, {"stop_on_frame"});
+    ASSERT_TRUE(server.Start({}));
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+    const std::string log = server.Log();
+    const size_t stopping = log.find("stop_on_frame: stopping\n");
+    const size_t shutdown = log.find("stop_on_frame: shutdown after 1 frame(s)\n");
+    EXPECT_NE(std::string::npos, stopping) << log;
+    EXPECT_NE(std::string::npos, shutdown) << log;
+    EXPECT_LT(stopping, shutdown);
+    const std::string out = server.Stdout();
+    ASSERT_NE(std::string::npos, out.find("** Shutting down server **")) << out;
+    EXPECT_LT(out.find("stop_on_frame: shutdown"), out.find("** Shutting down server **")) << out;
 }
 
 TEST(ServerProcess, LogIsAppendedAcrossRuns)

@@ -66,11 +66,13 @@ public:
         ++m_nSeen;
         m_uLastAddress = d.address;
         m_usLastPort = d.port;
-        const std::string text(reinterpret_cast<const char*>(d.data), static_cast<size_t>(d.length));
-        if (text.compare(0, m_prefix.size(), m_prefix) != 0)
+        // No allocation on this path: under AddressSanitizer freed blocks
+        // sit in quarantine and would look like a leak in the memory test.
+        if (static_cast<size_t>(d.length) < m_prefix.size() || std::memcmp(d.data, m_prefix.data(), m_prefix.size()) != 0)
             return false;
         ++m_nConsumed;
         if (m_bReply) {
+            const std::string text(reinterpret_cast<const char*>(d.data), static_cast<size_t>(d.length));
             const std::string answer = "ACK:" + text.substr(m_prefix.size());
             reply.Send(reinterpret_cast<const uint8_t*>(answer.data()), static_cast<int>(answer.size()));
         }
@@ -98,6 +100,22 @@ bool WaitForCount(const std::atomic<int>& counter, int target, int timeoutMs = 3
     return true;
 }
 
+// Installs a handler for the scope of a test; removing it waits for any
+// call in progress, so the handler may then go.
+class ScopedRawHandler {
+public:
+    ScopedRawHandler(CNetwork& network, int slot, IRawDatagramHandler* handler)
+        : m_network(network), m_nSlot(slot)
+    {
+        m_network.SetRawDatagramHandler(slot, handler);
+    }
+    ~ScopedRawHandler() { m_network.SetRawDatagramHandler(m_nSlot, nullptr); }
+
+private:
+    CNetwork& m_network;
+    int m_nSlot;
+};
+
 long ResidentKilobytes()
 {
     std::ifstream status("/proc/self/status");
@@ -111,13 +129,6 @@ long ResidentKilobytes()
 class NetworkRaw : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_server.Started()); }
-    void TearDown() override
-    {
-        if (m_server.Started()) {
-            m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, nullptr);
-            m_server.Network().SetRawDatagramHandler(RAW_SLOT_QUERY, nullptr);
-        }
-    }
     ServerFixture m_server;
 };
 
@@ -125,8 +136,8 @@ TEST_F(NetworkRaw, HandlersAreAskedInSlotOrderAndRepliesAreUnframed)
 {
     PrefixHandler guard("GRD");
     PrefixHandler query("QRY");
-    m_server.Network().SetRawDatagramHandler(RAW_SLOT_QUERY, &query);
-    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
+    ScopedRawHandler querySlot(m_server.Network(), RAW_SLOT_QUERY, &query);
+    ScopedRawHandler guardSlot(m_server.Network(), RAW_SLOT_GUARD, &guard);
     m_server.Network().SetRawDatagramHandler(RAW_SLOT_COUNT, &guard);  // no such slot: ignored
     m_server.Network().SetRawDatagramHandler(-1, &guard);
 
@@ -155,8 +166,8 @@ TEST_F(NetworkRaw, RemovedHandlerIsNeverCalledAfterwards)
 {
     PrefixHandler guard("X");
     PrefixHandler witness("never");
+    ScopedRawHandler witnessSlot(m_server.Network(), RAW_SLOT_QUERY, &witness);
     m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
-    m_server.Network().SetRawDatagramHandler(RAW_SLOT_QUERY, &witness);
 
     std::atomic<bool> stop{false};
     std::thread flood([&] {
@@ -183,27 +194,36 @@ TEST_F(NetworkRaw, RemovedHandlerIsNeverCalledAfterwards)
 TEST_F(NetworkRaw, ConsumedDatagramsHandTheirBuffersBack)
 {
     PrefixHandler guard("LEAK", false);
-    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
+    ScopedRawHandler guardSlot(m_server.Network(), RAW_SLOT_GUARD, &guard);
     UdpSocket udp;
+    const uint16_t port = m_server.Port();
     const std::string datagram = "LEAK" + std::string(1000, 'x');
 
-    // Paced in batches so that loopback does not drop them.
-    auto sendBatches = [&](int total) {
+    // Paced in batches, each waited for until it stops making progress, so
+    // that a busy machine dropping loopback datagrams only costs more sends.
+    auto consume = [&](int wanted) {
         const int start = guard.m_nConsumed.load();
-        for (int sent = 0; sent < total; sent += 250) {
-            for (int i = 0; i < 250; ++i)
-                udp.SendTo(m_server.Port(), datagram);
-            WaitForCount(guard.m_nConsumed, start + sent + 250, 1000);
+        for (int sent = 0; sent < wanted * 3 && guard.m_nConsumed.load() - start < wanted; sent += 500) {
+            for (int i = 0; i < 500; ++i)
+                udp.SendTo(port, datagram);
+            int last = guard.m_nConsumed.load();
+            for (int idle = 0; idle < 20 && last - start < sent + 500; ++idle) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const int now = guard.m_nConsumed.load();
+                if (now != last)
+                    idle = 0;
+                last = now;
+            }
         }
         return guard.m_nConsumed.load() - start;
     };
 
-    sendBatches(2000);  // warm-up: RakNet's buffer pool reaches its size
+    consume(2000);  // warm-up: RakNet's buffer pool reaches its size
     const long before = ResidentKilobytes();
-    const int consumed = sendBatches(20000);
+    const int consumed = consume(20000);
     const long after = ResidentKilobytes();
     ASSERT_GT(before, 0);
-    ASSERT_GE(consumed, 18000) << "too few datagrams arrived for the measure to mean anything";
+    ASSERT_GE(consumed, 20000) << "too few datagrams arrived for the measure to mean anything";
     // Each receive buffer is about 1.5 KB: a leak would be some 30 MB here.
     EXPECT_LT(after - before, 8 * 1024) << "resident memory grew from " << before << " kB to " << after << " kB";
 }

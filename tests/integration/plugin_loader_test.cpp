@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -111,8 +112,12 @@ TEST_F(PluginLoaderTest, EveryRefusalHasItsLineOnStandardOutputAndFreesTheId)
     Install("refuse_load", "refuser");
     Install("no_entry", "noentry");
     Install("silent", "good");
+    {
+        std::ofstream junk(m_dir / "plugins" / "junk.so");
+        junk << "not a library";
+    }
 
-    PluginManager().LoadPluginList("newer refuser noentry missing good");
+    PluginManager().LoadPluginList("newer refuser noentry missing junk good");
 
     // Standard output only: not in the log.
     const std::vector<std::string> stdoutOnly = {
@@ -127,10 +132,12 @@ TEST_F(PluginLoaderTest, EveryRefusalHasItsLineOnStandardOutputAndFreesTheId)
     }
     // dlopen leaves ENOENT for a file that is not there.
     EXPECT_TRUE(m_output.Contains("Plugin error >> LoadLibrary() 'plugins/missing.so' failed: Code 2\n"));
+    // A file that is there but no library for us: ENOEXEC.
+    EXPECT_TRUE(m_output.Contains("Plugin error >> LoadLibrary() 'plugins/junk.so' failed: Code 8\n"));
 
     EXPECT_EQ(logged, (std::vector<std::string>{"Failed to load plugin: newer\n", "Failed to load plugin: refuser\n",
                                                 "Failed to load plugin: noentry\n", "Failed to load plugin: missing\n",
-                                                "Loaded plugin: good\n"}));
+                                                "Failed to load plugin: junk\n", "Loaded plugin: good\n"}));
 
     // Each refused plugin gave its place back: the good one is plugin 0,
     // and what the 2.1 plugin had put into that place is gone.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,8 @@ std::vector<MalformedCase> Cases()
     };
 }
 
+void PrintTo(const MalformedCase& c, std::ostream* out) { *out << c.name; }
+
 class RaknetMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 int CountMarks(const CPeerServer& server, uint16_t port)
@@ -138,7 +141,7 @@ TEST_P(RaknetMalformed, ServerSurvivesAndStillServesOthers)
     ASSERT_TRUE(server.Started());
 
     CRawRakClient raw;
-    ASSERT_TRUE(raw.Connect(server.Port(), {}, WAIT_MS));
+    ASSERT_TRUE(raw.Connect(server.Port(), {0}, WAIT_MS));
     const uint16_t rawPort = raw.LocalPort();
     const auto pumpRaw = [&] { raw.Pump(0); };
     ASSERT_TRUE(server.WaitFor(ID_NEW_INCOMING_CONNECTION, rawPort, WAIT_MS, pumpRaw));
@@ -173,7 +176,7 @@ TEST_P(RaknetMalformed, ServerSurvivesAndStillServesOthers)
 
     // A normal client still connects and gets what the server sends it.
     TestClient client;
-    const ConnectResult result = client.ConnectWithPasswordBytes(server.Port(), nullptr, 0, WAIT_MS);
+    const ConnectResult result = client.Connect(server.Port(), "", WAIT_MS);
     if (result != ConnectResult::Connected) {
         // RakNet's update thread is stuck: a shutdown would wait for it
         // forever, so leave the peer behind and fail.
@@ -187,7 +190,7 @@ TEST_P(RaknetMalformed, ServerSurvivesAndStillServesOthers)
     EXPECT_EQ(message->payload, (std::vector<uint8_t>{'h', 'i'}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fragments, RaknetMalformed, ::testing::ValuesIn(Cases()),
+INSTANTIATE_TEST_SUITE_P(Crafted, RaknetMalformed, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
 
 // The caps must leave room for the largest message the server sends: a store
@@ -197,7 +200,7 @@ TEST(RaknetSplitLimits, LargestFileChunkStillArrives)
     CPeerServer server;
     ASSERT_TRUE(server.Started());
     TestClient client;
-    ASSERT_EQ(client.ConnectWithPasswordBytes(server.Port(), nullptr, 0, WAIT_MS), ConnectResult::Connected);
+    ASSERT_EQ(client.Connect(server.Port(), "", WAIT_MS), ConnectResult::Connected);
     ASSERT_TRUE(server.WaitFor(ID_NEW_INCOMING_CONNECTION, client.LocalPort(), WAIT_MS));
 
     const std::vector<uint8_t> chunk = Pattern(1048576 + 600, 9);

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <random>
@@ -275,6 +276,35 @@ int CUdpSocket::Receive(uint8_t* buffer, int capacity, int timeoutMs)
     return n >= 0 ? int(n) : -1;
 }
 
+// ---- CHandshakeFlood ----
+
+CHandshakeFlood::CHandshakeFlood(const char* address, int count, uint16_t serverPort)
+{
+    // RakNet turns away a request whose GUID another one already holds.
+    static std::atomic<uint64_t> s_ullNextGuid{0xF100D00000000000ull};
+    for (int i = 0; i < count; ++i) {
+        m_sockets.push_back(std::make_unique<CUdpSocket>(address));
+        if (!m_sockets.back()->IsOpen())
+            return;
+        m_sockets.back()->SendTo(serverPort, BuildOpenConnectionRequest2(serverPort, s_ullNextGuid++));
+    }
+    m_bSent = true;
+}
+
+int CHandshakeFlood::Answered(int atLeast, int timeoutMs)
+{
+    const auto deadline = DeadlineAfter(timeoutMs);
+    while (m_nAnswered < atLeast && MsLeft(deadline) > 0) {
+        for (auto& socket : m_sockets) {
+            uint8_t buffer[2048];
+            if (socket->Receive(buffer, sizeof buffer, 0) > 0 && buffer[0] == ID_OPEN_CONNECTION_REPLY_2)
+                ++m_nAnswered;
+        }
+        PauseBriefly();
+    }
+    return m_nAnswered;
+}
+
 // ---- CRawRakClient ----
 
 CRawRakClient::CRawRakClient(const char* bindAddress) : m_socket(bindAddress)
@@ -417,6 +447,10 @@ CPeerServer::CPeerServer(const std::vector<uint8_t>& password)
     RakNet::SocketDescriptor socket(0, "127.0.0.1");
     m_bStarted = m_pPeer->Startup(100, &socket, 1) == RakNet::RAKNET_STARTED;
     m_pPeer->SetMaximumIncomingConnections(100);
+    // Asked once: RakNet answers this through its update thread, which a test
+    // may find stuck.
+    if (m_bStarted)
+        m_usPort = m_pPeer->GetMyBoundAddress().GetPort();
     if (!password.empty())
         m_pPeer->SetIncomingPassword(reinterpret_cast<const char*>(password.data()), int(password.size()));
 }
@@ -429,7 +463,6 @@ CPeerServer::~CPeerServer()
     RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
 }
 
-uint16_t CPeerServer::Port() const { return m_pPeer ? m_pPeer->GetMyBoundAddress().GetPort() : 0; }
 
 void CPeerServer::Pump()
 {

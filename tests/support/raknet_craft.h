@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,25 @@ private:
     uint16_t m_usPort = 0;
 };
 
+// ID_OPEN_CONNECTION_REQUEST_2 from `count` source ports of one address: a
+// handshake opened from each port and never finished.
+class CHandshakeFlood {
+public:
+    CHandshakeFlood(const char* address, int count, uint16_t serverPort);
+    // False when the address could not be bound (or a socket not opened).
+    bool Sent() const { return m_bSent; }
+    uint16_t Port(int i) const { return m_sockets[size_t(i)]->LocalPort(); }
+    // How many ports the server has answered, waiting until at least
+    // `atLeast` have been or timeoutMs has passed. An answered port has a
+    // connection slot.
+    int Answered(int atLeast, int timeoutMs);
+
+private:
+    std::vector<std::unique_ptr<CUdpSocket>> m_sockets;
+    int m_nAnswered = 0;
+    bool m_bSent = false;
+};
+
 // A RakNet client written out by hand.
 class CRawRakClient {
 public:
@@ -130,7 +150,8 @@ private:
 };
 
 // A bare RakNet server peer on 127.0.0.1 for 100 connections, with what it
-// has delivered so far.
+// has delivered so far. Its password is the game server's empty one: a single
+// NUL byte.
 class CPeerServer {
 public:
     struct Event {
@@ -139,13 +160,13 @@ public:
         std::vector<uint8_t> data;
     };
 
-    explicit CPeerServer(const std::vector<uint8_t>& password = {});
+    explicit CPeerServer(const std::vector<uint8_t>& password = {0});
     ~CPeerServer();
     CPeerServer(const CPeerServer&) = delete;
     CPeerServer& operator=(const CPeerServer&) = delete;
 
     bool Started() const { return m_bStarted; }
-    uint16_t Port() const;
+    uint16_t Port() const { return m_usPort; }
     RakNet::RakPeerInterface* Peer() const { return m_pPeer; }
 
     // Takes what the peer has delivered.
@@ -169,6 +190,7 @@ public:
 private:
     RakNet::RakPeerInterface* m_pPeer = nullptr;
     bool m_bStarted = false;
+    uint16_t m_usPort = 0;
     std::vector<Event> m_events;
 };
 

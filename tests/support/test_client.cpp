@@ -117,6 +117,7 @@ bool TestClient::StartPeer()
         m_pPeer = nullptr;
         return false;
     }
+    m_usLocalPort = m_pPeer->GetMyBoundAddress(0).GetPort();
     return true;
 }
 
@@ -280,7 +281,11 @@ void TestClient::Disconnect(int timeoutMs)
     m_pPeer->CloseConnection(server, true);
     m_bConnected = false;
     const auto deadline = DeadlineAfter(BoundTimeout(timeoutMs));
-    while (!Expired(deadline) && m_pPeer->GetConnectionState(server) != RakNet::IS_NOT_CONNECTED) {
+    auto closed = [&] {
+        const RakNet::ConnectionState state = m_pPeer->GetConnectionState(server);
+        return state == RakNet::IS_DISCONNECTED || state == RakNet::IS_NOT_CONNECTED;
+    };
+    while (!Expired(deadline) && !closed()) {
         Pump();
         PauseBriefly();
     }
@@ -315,7 +320,7 @@ bool TestClient::WaitForDisconnect(int timeoutMs, const std::function<void()>& b
 
 uint16_t TestClient::LocalPort() const
 {
-    return m_pPeer ? m_pPeer->GetMyBoundAddress(0).GetPort() : 0;
+    return m_pPeer ? m_usLocalPort : 0;
 }
 
 uint64_t TestClient::Guid() const

@@ -115,6 +115,7 @@ private:
     RakNet::RakPeerInterface* m_pPeer = nullptr;
     std::deque<ReceivedMessage> m_inbox;
     uint16_t m_usServerPort = 0;
+    uint16_t m_usLocalPort = 0;
     bool m_bConnected = false;
     bool m_bDisconnected = false;
     int m_nDisconnectId = 0;

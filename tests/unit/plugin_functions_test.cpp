@@ -191,7 +191,9 @@ TEST_F(PluginFunctionsTest, FindPluginIgnoresAsciiCaseAndComparesAtMost32Charact
     EXPECT_EQ(m_funcs->FindPlugin("game"), -1);
     EXPECT_EQ(m_funcs->GetLastFunctionError(), Ok);
     EXPECT_EQ(m_funcs->FindPlugin((std::string(32, 'N') + "tail").c_str()), full);
+    // A null name is a plugin's mistake; it must not bring the server down.
     EXPECT_EQ(m_funcs->FindPlugin(nullptr), -1);
+    EXPECT_EQ(m_funcs->GetLastFunctionError(), NullPointer);
 }
 
 TEST_F(PluginFunctionsTest, ExportsAreStoredPerPlugin)
@@ -210,6 +212,7 @@ TEST_F(PluginFunctionsTest, ExportsAreStoredPerPlugin)
     EXPECT_EQ(m_funcs->GetPluginExports(0, &size), nullptr);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(m_funcs->GetLastFunctionError(), Ok) << "no exports yet is not an error";
+    EXPECT_EQ(m_funcs->GetPluginExports(1, nullptr), table) << "a null size pointer is skipped";
     size = 99;
     EXPECT_EQ(m_funcs->GetPluginExports(2, &size), nullptr);
     EXPECT_EQ(size, 0u);

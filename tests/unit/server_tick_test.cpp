@@ -13,13 +13,43 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/process.h"
 #include "core/server.h"
 #include "core/stop_flag.h"
 #include "net/network.h"
 #include "platform/clock.h"
+#include "plugins/plugin_manager.h"
 #include "support/output_capture.h"
 
 namespace {
+
+// What a plugin registered straight in the manager heard.
+struct Heard {
+    int frames = 0;
+    std::vector<float> elapsed;
+    int stopAtFrame = -1;
+    int reports = 0;
+    size_t reportCount = 0;
+    std::vector<std::string> names;
+    std::vector<uint64_t> values;
+};
+Heard g_heard;
+
+void HeardFrame(float elapsedSeconds)
+{
+    ++g_heard.frames;
+    g_heard.elapsed.push_back(elapsedSeconds);
+    if (g_heard.frames == g_heard.stopAtFrame)
+        RequestStop();  // what the plugin function that stops the server does
+}
+
+void HeardReport(size_t count, const char** names, const uint64_t* values)
+{
+    ++g_heard.reports;
+    g_heard.reportCount = count;
+    g_heard.names.assign(names, names + count);
+    g_heard.values.assign(values, values + count);
+}
 
 // Runs a test inside a temporary working directory with its own server.cfg.
 class ServerTickTest : public ::testing::Test {
@@ -210,6 +240,70 @@ TEST_F(ServerTickTest, PortOutsideSixteenBitsIsRefusedInsteadOfWrapped)
         };
         EXPECT_EQ(expected, output.LogLines());
     }
+}
+
+class ServerTickPluginTest : public ServerTickTest {
+protected:
+    void SetUp() override
+    {
+        ServerTickTest::SetUp();
+        g_heard = Heard();
+        PluginManager().Reset();
+        const int id = PluginManager().RegisterPlugin("heard", nullptr);
+        ASSERT_EQ(0, id);
+        PluginCallbacks* callbacks = PluginManager().GetCallbacks(id);
+        callbacks->OnServerFrame = &HeardFrame;
+        callbacks->OnPerformanceReport = &HeardReport;
+    }
+    void TearDown() override
+    {
+        PluginManager().Reset();
+        ClearStopRequest();
+        ServerTickTest::TearDown();
+    }
+};
+
+TEST_F(ServerTickPluginTest, FrameAndPerformanceReportReachThePlugins)
+{
+    WriteConfig("port 0\n");
+    CManualClock clock;
+    CServer server(clock);
+    ASSERT_TRUE(Construct(server));
+    clock.AdvanceMicroseconds(2000000);
+    server.Tick();
+    ASSERT_EQ(1, g_heard.frames);
+    EXPECT_FLOAT_EQ(0.0f, g_heard.elapsed[0]);
+    EXPECT_EQ(0, g_heard.reports);
+
+    server.AddPerfCounter(PERF_PLAYERS, 42);
+    server.AddPerfCounter(9, 5);  // counted, but not among the eight reported
+    clock.Advance(30001);
+    server.Tick();
+    EXPECT_FLOAT_EQ(30.001f, g_heard.elapsed[1]);
+    ASSERT_EQ(1, g_heard.reports);
+    EXPECT_EQ(8u, g_heard.reportCount);
+    const std::vector<std::string> names = {"Streaming",          "Vehicle proximity checks", "Processing players",
+                                            "Processing vehicles", "Processing pickups",      "Processing objects",
+                                            "Packet processing",   "Plugin frame event"};
+    EXPECT_EQ(names, g_heard.names);
+    EXPECT_EQ((std::vector<uint64_t>{0, 0, 42, 0, 0, 0, 0, 0}), g_heard.values);
+    EXPECT_EQ(0u, Sum(server));
+}
+
+TEST_F(ServerTickPluginTest, StopDuringAFrameEndsTheLoopAfterThatTick)
+{
+    WriteConfig("port 0\n");
+    CManualClock clock;
+    CServer server(clock);
+    ASSERT_TRUE(Construct(server));
+    g_heard.stopAtFrame = 3;
+    RunMainLoop(server);
+    EXPECT_EQ(3, g_heard.frames);
+    EXPECT_TRUE(IsStopRequested());
+
+    // A stop that is already requested means no tick at all.
+    RunMainLoop(server);
+    EXPECT_EQ(3, g_heard.frames);
 }
 
 }  // namespace

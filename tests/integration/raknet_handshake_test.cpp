@@ -1,0 +1,77 @@
+// RakNet's side of the connection handshake when every connection slot is
+// taken by handshakes that never finish.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "BitStream.h"
+#include "MessageIdentifiers.h"
+#include "RakNetVersion.h"
+#include "RakPeerInterface.h"
+#include "net/connection_guard.h"
+#include "support/raknet_craft.h"
+#include "support/test_client.h"
+
+using namespace craft;
+
+namespace {
+
+constexpr int WAIT_MS = 4000;
+constexpr int SLOTS = 100;
+
+std::vector<uint8_t> OpenConnectionRequest1()
+{
+    RakNet::BitStream bs;
+    bs.Write(static_cast<RakNet::MessageID>(ID_OPEN_CONNECTION_REQUEST_1));
+    bs.WriteAlignedBytes(RAKNET_OFFLINE_MESSAGE_ID, sizeof(RAKNET_OFFLINE_MESSAGE_ID));
+    bs.Write(static_cast<RakNet::MessageID>(RAKNET_PROTOCOL_VERSION));
+    bs.PadWithZeroToByteLength(548);
+    return std::vector<uint8_t>(bs.GetData(), bs.GetData() + bs.GetNumberOfBytesUsed());
+}
+
+// Sends request 2 and then request 1, which RakNet always answers, and
+// returns the first offline reply: RakNet handles both in order, so the
+// answer to request 2, if any, comes first.
+int FirstReply(CUdpSocket& socket, uint16_t serverPort, uint64_t guid)
+{
+    socket.SendTo(serverPort, BuildOpenConnectionRequest2(serverPort, guid));
+    socket.SendTo(serverPort, OpenConnectionRequest1());
+    uint8_t buffer[2048];
+    for (;;) {
+        const int n = socket.Receive(buffer, sizeof buffer, WAIT_MS);
+        if (n <= 0)
+            return -1;
+        if (buffer[0] == ID_OPEN_CONNECTION_REPLY_1 || buffer[0] == ID_OPEN_CONNECTION_REPLY_2)
+            return buffer[0];
+    }
+}
+
+TEST(RaknetHandshake, RequestGetsNoAnswerWhileEverySlotIsTakenAndOneOnceASlotIsFree)
+{
+    CPeerServer server;
+    ASSERT_TRUE(server.Started());
+    CHandshakeFlood flood("127.0.0.1", SLOTS, server.Port());
+    ASSERT_TRUE(flood.Sent());
+    ASSERT_EQ(flood.Answered(SLOTS, WAIT_MS), SLOTS);
+
+    // An answer here would send the requester after a slot that does not
+    // exist, and a RakNet client would then wait out its whole time-out.
+    CUdpSocket probe;
+    EXPECT_EQ(FirstReply(probe, server.Port(), 0xC0FFEE), ID_OPEN_CONNECTION_REPLY_1);
+
+    server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", flood.Port(0)), false);
+    bool answered = false;
+    for (int i = 0; i < 200 && !answered; ++i) {
+        answered = FirstReply(probe, server.Port(), 0xC0FFEE) == ID_OPEN_CONNECTION_REPLY_2;
+        PauseBriefly();
+    }
+    EXPECT_TRUE(answered);
+
+    // And a real client gets the next free slot.
+    server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", flood.Port(1)), false);
+    TestClient player;
+    EXPECT_EQ(player.Connect(server.Port(), "", WAIT_MS), ConnectResult::Connected);
+}
+
+}  // namespace
