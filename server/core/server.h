@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "content/weapon_data.h"
 #include "core/banlist.h"
 #include "core/config.h"
 #include "net/join.h"
@@ -84,6 +85,8 @@ public:
     CPickupPool* GetPickupPool() { return m_pPickupPool.get(); }
     CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
+    // Weapon-data overrides (live as long as the server).
+    CWeaponData& GetWeaponData() { return m_weaponData; }
 
     // ---- Connections (join.cpp). A connection slot is the player slot.
     CConnectionTable& GetConnections() { return m_connections; }
@@ -134,6 +137,7 @@ private:
     CWorldSettings m_world{m_config};
     CConnectionTable m_connections;
     CBanList m_banList{NetworkBanTarget()};
+    CWeaponData m_weaponData;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;

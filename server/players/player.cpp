@@ -80,6 +80,8 @@ void CPlayer::SendJoinMessages()
     // Weapon-data rules, vehicle handling rules, the coordinate blips of the
     // player's worlds, key binds and radio streams (each only when its table
     // holds something).
+    if (g_pServer)
+        g_pServer->GetWeaponData().SendWeaponData(m_bySlot);
     // Then the others learn about the newcomer, and the operator and chat
     // hear of it.
     BitWriter out;

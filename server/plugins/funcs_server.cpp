@@ -4,10 +4,12 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "core/announce.h"
 #include "core/output.h"
 #include "core/server.h"
 #include "core/stop_flag.h"
 #include "platform/clock.h"
+#include "players/player_pool.h"
 #include "plugins/function_table.h"
 #include "plugins/plugin_manager.h"
 #include "shared/join.h"
@@ -35,6 +37,34 @@ bool EqualIgnoringCase(const char* a, const char* b, size_t maxLength)
 uint32_t TAZU_CALL GetServerVersion(void)
 {
     return FuncValue(SERVER_VERSION, Ok);
+}
+
+// The code for a player id that must name a player, or be -1 for every
+// player: Ok or NotFound. Before the server exists there is nobody to send
+// to: RequestFailed.
+int32_t CheckRecipient(int32_t playerId)
+{
+    if (!g_pServer)
+        return RequestFailed;
+    if (playerId == -1)
+        return Ok;
+    const CPlayerPool* pool = g_pServer->GetPlayerPool();
+    return pool && pool->Get(playerId) ? Ok : NotFound;
+}
+
+int32_t TAZU_CALL GetServerSettings(ServerSettings* settings)
+{
+    if (!settings)
+        return FuncResult(NullPointer);
+    if (!g_pServer)
+        return FuncResult(RequestFailed);
+    const ServerConfig& config = g_pServer->GetConfig();
+    // structSize is the caller's: neither read nor written.
+    CopyTextOut(settings->serverName, sizeof settings->serverName, config.szServerName);
+    settings->maxPlayers = static_cast<uint32_t>(config.nMaxPlayers);
+    settings->port = static_cast<uint32_t>(config.nPort);
+    settings->flags = 0;
+    return FuncResult(Ok);
 }
 
 int32_t TAZU_CALL SetPluginExports(int32_t pluginId, const void* exports, size_t exportsSize)
@@ -116,6 +146,57 @@ int32_t TAZU_CALL LogMessage(const char* format, ...)
     return FuncResult(code);
 }
 
+int32_t TAZU_CALL SendClientData(int32_t playerId, const void* data, size_t length)
+{
+    if (!data)
+        return FuncResult(NullPointer);
+    const int32_t code = CheckRecipient(playerId);
+    if (code != Ok)
+        return FuncResult(code);
+    // The message says its length in 32 bits; more could not be told apart
+    // from a shorter block.
+    if (static_cast<uint64_t>(length) > UINT32_MAX)
+        return FuncResult(OutOfRange);
+    SendScriptData(playerId, static_cast<const uint8_t*>(data), static_cast<uint32_t>(length));
+    return FuncResult(Ok);
+}
+
+int32_t TAZU_CALL SendClientMessage(int32_t playerId, uint32_t colour, const char* format, ...)
+{
+    if (!format)
+        return FuncResult(NullPointer);
+    const int32_t recipient = CheckRecipient(playerId);
+    if (recipient != Ok)
+        return FuncResult(recipient);
+    CFormattedText text;
+    va_list args;
+    va_start(args, format);
+    const int32_t code = text.Format(format, args);
+    va_end(args);
+    if (code == OutOfRange)
+        return FuncResult(code);
+    SendColouredText(playerId, colour, text.Text());
+    return FuncResult(code);
+}
+
+int32_t TAZU_CALL SendGameMessage(int32_t playerId, int32_t type, const char* format, ...)
+{
+    if (!format)
+        return FuncResult(NullPointer);
+    const int32_t recipient = CheckRecipient(playerId);
+    if (recipient != Ok)
+        return FuncResult(recipient);
+    CFormattedText text;
+    va_list args;
+    va_start(args, format);
+    const int32_t code = text.Format(format, args);
+    va_end(args);
+    if (code == OutOfRange)
+        return FuncResult(code);
+    SendGameText(playerId, static_cast<uint32_t>(type), text.Text());
+    return FuncResult(code);
+}
+
 int32_t TAZU_CALL GetLastFunctionError(void)
 {
     return GetLastFunctionErrorCode();
@@ -132,6 +213,7 @@ int32_t TAZU_CALL StopServer(void)
 void FillServerSlots(PluginFuncs& funcs)
 {
     funcs.GetServerVersion = GetServerVersion;
+    funcs.GetServerSettings = GetServerSettings;
     funcs.SetPluginExports = SetPluginExports;
     funcs.GetPluginCount = GetPluginCount;
     funcs.GetPluginInfo = GetPluginInfo;
@@ -141,5 +223,8 @@ void FillServerSlots(PluginFuncs& funcs)
     funcs.GetTimeMilliseconds = GetTimeMilliseconds;
     funcs.LogMessage = LogMessage;
     funcs.GetLastFunctionError = GetLastFunctionError;
+    funcs.SendClientData = SendClientData;
+    funcs.SendClientMessage = SendClientMessage;
+    funcs.SendGameMessage = SendGameMessage;
     funcs.StopServer = StopServer;
 }

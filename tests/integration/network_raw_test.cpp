@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
@@ -167,19 +168,21 @@ TEST_F(NetworkRaw, RemovedHandlerIsNeverCalledAfterwards)
     PrefixHandler guard("X");
     PrefixHandler witness("never");
     ScopedRawHandler witnessSlot(m_server.Network(), RAW_SLOT_QUERY, &witness);
-    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, &guard);
+    auto guardSlot = std::make_unique<ScopedRawHandler>(m_server.Network(), RAW_SLOT_GUARD, &guard);
 
+    const uint16_t port = m_server.Port();
     std::atomic<bool> stop{false};
     std::thread flood([&] {
         UdpSocket udp;
         for (int i = 0; i < 20000 && !stop.load(); ++i)
-            udp.SendTo(m_server.Port(), "Xflood");
+            udp.SendTo(port, "Xflood");
     });
-    ASSERT_TRUE(WaitForCount(guard.m_nConsumed, 50));
-    m_server.Network().SetRawDatagramHandler(RAW_SLOT_GUARD, nullptr);
+    const bool flowing = WaitForCount(guard.m_nConsumed, 50);
+    guardSlot.reset();  // while datagrams still arrive
     const int seenAtRemoval = guard.m_nSeen.load();
     stop.store(true);
     flood.join();
+    ASSERT_TRUE(flowing);
 
     // Once the witness has seen fresh datagrams, they went past the empty
     // guard slot.

@@ -1,13 +1,15 @@
 // Datagrams no RakNet sender produces, sent by a connected peer before it has
-// joined: split-message fragments that lie about their message, and a NAK
-// range that never ends. The server must neither crash, corrupt memory nor
-// stall: the bad fragment closes that peer's connection (or the bad range is
-// ignored), and a normal client is still served afterwards.
+// joined: split-message fragments that lie about their message, and ack or
+// NAK ranges that never end or span nearly every datagram number. The server
+// must neither crash, corrupt memory nor stall: a bad fragment closes that
+// peer's connection, a bad range is ignored, and a normal client is still
+// served afterwards.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MessageIdentifiers.h"
@@ -47,6 +49,12 @@ void SendHalves(CRawRakClient& raw, int count, int half)
         raw.SendMessages({half == 0 ? Fragment(uint16_t(id), 2, 0, Slice(whole, 0, 100))
                                     : Fragment(uint16_t(id), 2, 1, Slice(whole, 100, 160))});
     }
+}
+
+// As many ranges of nearly every datagram number as fit in one datagram.
+std::vector<std::pair<uint32_t, uint32_t>> WideRanges()
+{
+    return std::vector<std::pair<uint32_t, uint32_t>>(200, {1, 0xFFFFFE});
 }
 
 enum class Outcome {
@@ -119,6 +127,12 @@ std::vector<MalformedCase> Cases()
         {"NakRangeEndingAtLargestDatagramNumber",
          [](CRawRakClient& raw) { raw.SendDatagram(BuildNakDatagram({{0, 0xFFFFFF}})); }, Outcome::Ignored,
          nullptr},
+        // Each range was walked number by number: 200 of them in one
+        // datagram kept the update thread busy for about 18 seconds.
+        {"WideNakRangesInOneDatagram",
+         [](CRawRakClient& raw) { raw.SendDatagram(BuildNakDatagram(WideRanges())); }, Outcome::Ignored, nullptr},
+        {"WideAckRangesInOneDatagram",
+         [](CRawRakClient& raw) { raw.SendDatagram(BuildAckDatagram(WideRanges())); }, Outcome::Ignored, nullptr},
     };
 }
 

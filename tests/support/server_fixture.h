@@ -81,7 +81,8 @@ public:
     std::optional<ReceivedMessage> WaitFor(TestClient& client, int id, int maxTicks = DEFAULT_MAX_TICKS);
     // Waits, ticking the server, until the server has closed the client.
     bool WaitForDisconnect(TestClient& client, int maxTicks = DEFAULT_MAX_TICKS);
-    // Destroys one of the fixture's clients (without a notice if vanish).
+    // Destroys one of the fixture's clients (with a disconnection notice if
+    // it is still connected; call Vanish() on it first to leave silently).
     void RemoveClient(TestClient* client);
 
     // The server-side connection index of a connected client, or -1.
