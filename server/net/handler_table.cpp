@@ -1,5 +1,6 @@
 #include "net/handler_table.h"
 
+#include "net/chat.h"
 #include "net/join.h"
 #include "shared/message_ids.h"
 
@@ -15,16 +16,16 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_UNOCCUPIED_VEHICLE_SYNC, nullptr},
     {MSG_JOIN_REQUEST, HandleJoinRequest},
     {MSG_QUIT, HandleQuit},
-    {MSG_CLIENT_TEXT, nullptr},
+    {MSG_CLIENT_TEXT, HandleClientText},
     {MSG_TYPING_BEGIN, nullptr},
     {MSG_TYPING_END, nullptr},
     {MSG_PLAYER_LIST_REQUEST, nullptr},
-    {MSG_ADMIN_LOGIN, nullptr},
-    {MSG_ADMIN_KICK, nullptr},
-    {MSG_ADMIN_BAN, nullptr},
-    {MSG_CHAT, nullptr},
-    {MSG_PRIVATE_MESSAGE, nullptr},
-    {MSG_COMMAND, nullptr},
+    {MSG_ADMIN_LOGIN, HandleAdminLogin},
+    {MSG_ADMIN_KICK, HandleAdminKick},
+    {MSG_ADMIN_BAN, HandleAdminBan},
+    {MSG_CHAT, HandleChat},
+    {MSG_PRIVATE_MESSAGE, HandlePrivateMessage},
+    {MSG_COMMAND, HandleCommand},
     {MSG_CLASS_CYCLE, nullptr},
     {MSG_SPAWN_REQUEST, nullptr},
     {MSG_SPAWN, nullptr},
@@ -48,7 +49,7 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_DOWNLOAD_REQUEST, nullptr},
     {MSG_CLIENT_VALUE, nullptr},
     {MSG_CHECKPOINT_CROSSING, nullptr},
-    {MSG_CLIENT_SCRIPT_DATA, nullptr},
+    {MSG_CLIENT_SCRIPT_DATA, HandleClientScriptData},
 #if !defined(__i386__)  // the 32-bit build has no handler for it
     {MSG_VEHICLE_STATUS_BIT_10, nullptr},
 #endif

@@ -310,7 +310,7 @@ typedef struct ServerSettings {
     X(11, int32_t, GetLastFunctionError, (void)) \
     /* 12: Sends length bytes of script data to the player, or to every player for -1. \
        Errors: NullPointer (data, checked first), NotFound (a player id other than -1 \
-       that names no player). */ \
+       that names no player), OutOfRange (a length that does not fit in 32 bits). */ \
     X(12, int32_t, SendClientData, (int32_t playerId, const void* data, size_t length)) \
     /* 13: Formats the text and sends it as a chat line in colour (RGBA, red in the top \
        byte) to the player, or to every player for -1; a cut text is still sent. Errors: \
@@ -513,15 +513,16 @@ typedef struct ServerSettings {
     /* 81: Adds the player's address to the ban list, then kicks it as KickPlayer (the \
        client is told it is banned). Errors: NotFound. */ \
     X(81, int32_t, BanPlayer, (int32_t playerId)) \
-    /* 82: Bans an address: the network refuses it and it is appended to the ban file. */ \
+    /* 82: Bans an address: the network refuses it and it is appended to the ban file. \
+       Errors: NullPointer. */ \
     X(82, int32_t, AddAddressBan, (const char* address)) \
     /* 83: Lifts a ban: the network accepts the address again and the ban file is \
-       rewritten without it; 1 when the file held the address. */ \
+       rewritten without it; 1 when the file held the address. Errors: NullPointer. */ \
     X(83, uint8_t, RemoveAddressBan, (const char* address)) \
-    /* 84: Whether the address is banned. */ \
+    /* 84: Whether the address is banned. Errors: NullPointer. */ \
     X(84, uint8_t, IsAddressBanned, (const char* address)) \
     /* 85: The lowest player id whose name equals name exactly (case-sensitive), or -1. \
-       Last error always Ok. */ \
+       Last error Ok (NullPointer for a null name). */ \
     X(85, int32_t, FindPlayerByName, (const char* name)) \
     /* ---- Players: lookup, name and state ---- */ \
     /* 86: 1 when the id names a connected player; never reports an error. */ \

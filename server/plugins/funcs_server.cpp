@@ -52,6 +52,13 @@ int32_t CheckRecipient(int32_t playerId)
     return pool && pool->Get(playerId) ? Ok : NotFound;
 }
 
+// Only 64-bit builds can be asked for more (a parameter, so that 32-bit
+// builds do not see an always-true comparison).
+bool FitsIn32Bits(uint64_t value)
+{
+    return value <= 0xFFFFFFFFu;
+}
+
 int32_t TAZU_CALL GetServerSettings(ServerSettings* settings)
 {
     if (!settings)
@@ -155,7 +162,7 @@ int32_t TAZU_CALL SendClientData(int32_t playerId, const void* data, size_t leng
         return FuncResult(code);
     // The message says its length in 32 bits; more could not be told apart
     // from a shorter block.
-    if (static_cast<uint64_t>(length) > UINT32_MAX)
+    if (!FitsIn32Bits(length))
         return FuncResult(OutOfRange);
     SendScriptData(playerId, static_cast<const uint8_t*>(data), static_cast<uint32_t>(length));
     return FuncResult(Ok);

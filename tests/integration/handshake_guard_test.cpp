@@ -19,8 +19,6 @@
 #include "support/raknet_craft.h"
 #include "support/test_client.h"
 
-using craft::CUdpSocket;
-
 namespace {
 
 constexpr uint32_t Ipv4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a | b << 8 | c << 16 | d << 24; }

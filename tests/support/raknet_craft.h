@@ -7,7 +7,9 @@
 // socket (open-connection request 1 and 2, then the reliable connection
 // request and the new-incoming-connection message), so that once connected
 // it can send any datagram from the connection's own address and port.
-// CPeerServer is a bare RakNet server peer that records what it delivers.
+// CHandshakeFlood opens handshakes from many source ports and never finishes
+// them. CPeerServer is a bare RakNet server peer that records what it
+// delivers.
 //
 // The layouts follow RakNet 4.081 as we build it (datagram header without a
 // timestamp, sliding-window congestion control). Every wait is bounded in

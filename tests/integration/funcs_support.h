@@ -1,0 +1,166 @@
+#pragma once
+// Helpers shared by the plugin-function, chat and administration tests:
+// several copies of the scriptable plugin, their hooks, and decoders of the
+// chat lines and the weapon-data message.
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plugins/plugin_manager.h"
+#include "plugins/scriptable_api.h"
+#include "support/server_fixture.h"
+#include "support/test_client.h"
+
+namespace funcs_test {
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Server options whose plugins line lists copies of the scriptable plugin
+// under these names, in this order.
+inline ServerOptions WithScriptables(const std::vector<std::string>& names)
+{
+    ServerOptions options;
+    std::string line = "plugins";
+    const std::string library =
+        ReadFile(std::filesystem::path(TAZU_TEST_PLUGIN_DIR) / "scriptable.so");
+    for (const auto& name : names) {
+        options.files.emplace_back("plugins/" + name + ".so", library);
+        line += " " + name;
+    }
+    options.configLines.push_back(line);
+    return options;
+}
+
+inline PluginFuncs* Funcs()
+{
+    return PluginManager().GetFunctions();
+}
+
+inline ScriptableApi* Scriptable(const char* name)
+{
+    size_t size = 0;
+    auto* api = static_cast<ScriptableApi*>(const_cast<void*>(Funcs()->GetPluginExports(Funcs()->FindPlugin(name), &size)));
+    return size == sizeof(ScriptableApi) ? api : nullptr;
+}
+
+// The recorded events of one callback slot.
+inline std::vector<std::string> Events(const ScriptableApi* api, int slot)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < api->eventCount; ++i) {
+        if (api->events[i].slot == slot)
+            texts.push_back(api->events[i].text);
+    }
+    return texts;
+}
+
+// A hook that runs a test's lambda; the lambda must outlive the hook.
+using HookFn = std::function<void(ScriptableApi*, const ScriptableEvent*)>;
+inline void RunHook(void* context, ScriptableApi* api, const ScriptableEvent* event, char*, size_t)
+{
+    (*static_cast<HookFn*>(context))(api, event);
+}
+inline void SetHook(ScriptableApi* api, HookFn* hook)
+{
+    api->hookContext = hook;
+    api->hook = hook ? RunHook : nullptr;
+}
+
+// 205 and 206: key, one bit, 16-bit length, text. False unless the payload
+// holds exactly that.
+struct ChatLineMsg {
+    uint32_t key = 0;
+    bool flag = false;
+    std::string text;
+};
+inline bool DecodeChatLine(const std::vector<uint8_t>& payload, ChatLineMsg& out)
+{
+    BitReader in(payload);
+    if (in.BitsLeft() < 32 + 1 + 16)
+        return false;
+    out.key = in.ReadU32();
+    out.flag = in.ReadBit();
+    const uint16_t length = in.ReadU16();
+    if (in.BitsLeft() < size_t(length) * 8)
+        return false;
+    out.text = in.ReadText(length);
+    // Whatever is left is the padding of the last byte.
+    return in.BitsLeft() < 8;
+}
+
+// 224: count, then count entries of weapon, field, word.
+struct WeaponDataMsgEntry {
+    int weapon;
+    int field;
+    uint32_t word;
+    bool operator==(const WeaponDataMsgEntry& o) const
+    {
+        return weapon == o.weapon && field == o.field && word == o.word;
+    }
+};
+inline std::optional<std::vector<WeaponDataMsgEntry>> DecodeWeaponData(const std::vector<uint8_t>& payload)
+{
+    BitReader in(payload);
+    const uint8_t count = in.ReadU8();
+    if (count < 1 || count > 20 || payload.size() != 1 + size_t(count) * 6)
+        return std::nullopt;
+    std::vector<WeaponDataMsgEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const int weapon = in.ReadU8();
+        const int field = in.ReadU8();
+        entries.push_back({weapon, field, in.ReadU32()});
+    }
+    return entries;
+}
+
+// A text message payload with a 16-bit length field (chat, private message,
+// command, client text); lengthField < 0 sends the text's own length.
+inline BitWriter Text16(const std::string& text, int lengthField = -1)
+{
+    BitWriter out;
+    out.WriteU16(static_cast<uint16_t>(lengthField < 0 ? text.size() : size_t(lengthField)));
+    out.WriteBytes(text.data(), text.size());
+    return out;
+}
+
+// Everything the client receives until a message with markerId has arrived
+// (and a few ticks more), the marker included. Tests send something that is
+// answered with the marker after the thing whose answer they look for:
+// whatever the server would have sent for the first has arrived by then.
+inline std::vector<ReceivedMessage> ReceiveUntil(ServerFixture& fixture, TestClient& client, int markerId)
+{
+    std::vector<ReceivedMessage> received;
+    bool seen = false;
+    fixture.TickUntil([&] {
+        for (auto& m : client.Drain()) {
+            seen = seen || m.id == markerId;
+            received.push_back(std::move(m));
+        }
+        return seen;
+    });
+    fixture.TickFor(10);
+    for (auto& m : client.Drain())
+        received.push_back(std::move(m));
+    return received;
+}
+
+inline int CountId(const std::vector<ReceivedMessage>& messages, int id)
+{
+    int count = 0;
+    for (const auto& m : messages)
+        count += m.id == id ? 1 : 0;
+    return count;
+}
+
+}  // namespace funcs_test
