@@ -196,6 +196,12 @@ TEST_F(NetworkRaw, RemovedHandlerIsNeverCalledAfterwards)
 
 TEST_F(NetworkRaw, ConsumedDatagramsHandTheirBuffersBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer quarantines freed memory instead of reusing it, so
+    // resident memory grows here whatever the code does; the plain 64-bit
+    // and 32-bit builds measure it.
+    GTEST_SKIP() << "resident memory is not meaningful under AddressSanitizer";
+#endif
     PrefixHandler guard("LEAK", false);
     ScopedRawHandler guardSlot(m_server.Network(), RAW_SLOT_GUARD, &guard);
     UdpSocket udp;
