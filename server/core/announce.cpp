@@ -8,6 +8,7 @@
 #include "core/server.h"
 #include "net/network.h"
 #include "players/player.h"
+#include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
 #include "world/world_settings.h"
 
@@ -137,19 +138,39 @@ std::string FormatDeathText(const char* victimName, uint32_t victimColour, const
 #pragma GCC diagnostic pop
 }
 
+// The announcements go out through the plugin function table, as plugins'
+// own lines do, so that both share one log format and one message path.
+static void AnnounceLine(const std::string& text)
+{
+    PluginFuncs* funcs = PluginManager().GetFunctions();
+    if (funcs && funcs->LogMessage)
+        funcs->LogMessage("%s", text.c_str());
+    else
+        OutputText(text.c_str());
+}
+
+static void AnnounceInChat(const std::string& text)
+{
+    PluginFuncs* funcs = PluginManager().GetFunctions();
+    if (funcs && funcs->SendClientMessage)
+        funcs->SendClientMessage(-1, ANNOUNCE_COLOUR, "%s", text.c_str());
+    else
+        SendColouredText(-1, ANNOUNCE_COLOUR, text.c_str());
+}
+
 void AnnounceConnect(const CPlayer& player)
 {
-    Output("Player '%s' ID %d connected.", player.m_szName, player.m_bySlot);
+    AnnounceLine(Format("Player '%s' ID %d connected.", player.m_szName, player.m_bySlot));
     if (JoinLeaveAnnouncementsOn())
-        SendColouredText(-1, ANNOUNCE_COLOUR, Format("*> %s connected. <*", player.m_szName).c_str());
+        AnnounceInChat(Format("*> %s connected. <*", player.m_szName));
 }
 
 void AnnounceDisconnect(const CPlayer& player, int reason)
 {
     const char* suffix = DisconnectSuffix(reason);
-    Output("Player '%s' ID %d disconnected%s.", player.m_szName, player.m_bySlot, suffix);
+    AnnounceLine(Format("Player '%s' ID %d disconnected%s.", player.m_szName, player.m_bySlot, suffix));
     if (JoinLeaveAnnouncementsOn())
-        SendColouredText(-1, ANNOUNCE_COLOUR, Format("*> %s disconnected%s. <*", player.m_szName, suffix).c_str());
+        AnnounceInChat(Format("*> %s disconnected%s. <*", player.m_szName, suffix));
 }
 
 void AnnounceDeath(const CPlayer& victim, const CPlayer* killer, int reason, int bodyPart)
@@ -158,7 +179,7 @@ void AnnounceDeath(const CPlayer& victim, const CPlayer* killer, int reason, int
         return;
     const std::string text = FormatDeathText(victim.m_szName, victim.m_uColour, killer ? killer->m_szName : nullptr,
                                              killer ? killer->m_uColour : 0, reason, bodyPart);
-    SendColouredText(-1, ANNOUNCE_COLOUR, text.c_str());
+    AnnounceInChat(text);
 }
 
 void SendColouredText(int playerId, uint32_t colour, const char* text)
