@@ -12,6 +12,7 @@ wanted=(
   g++:g++
   g++-multilib:
   clang:clang
+  libclang-rt-dev:
   npm:npm
   patch:patch
   googletest:
