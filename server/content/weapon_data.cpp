@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "net/network.h"
+#include "core/net_send.h"
 #include "shared/message_ids.h"
 
 namespace {
@@ -95,15 +95,10 @@ const float kWeaponDataDefaults[WEAPON_DATA_WEAPON_COUNT][WEAPON_DATA_FIELD_COUN
 
 class CNetworkWeaponDataSink final : public IWeaponDataSink {
 public:
-    void SendToAll(const BitWriter& message) override
-    {
-        if (CNetwork* network = CNetwork::Get())
-            network->SendToAll(message, HIGH_PRIO, REL_RELIABLE, 0);
-    }
+    void SendToAll(const BitWriter& message) override { NetSendToAll(message, HIGH_PRIO, REL_RELIABLE); }
     void SendToPlayer(int playerId, const BitWriter& message) override
     {
-        if (CNetwork* network = CNetwork::Get())
-            network->SendToPlayer(playerId, message, HIGH_PRIO, REL_RELIABLE, 0);
+        NetSendToPlayer(playerId, message, HIGH_PRIO, REL_RELIABLE);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/announce.h"
 #include "core/config.h"
+#include "core/net_send.h"
 #include "core/server.h"
 #include "net/join.h"
 #include "net/network.h"
@@ -15,24 +16,6 @@
 #include "world/world_settings.h"
 
 namespace {
-
-void SendToPlayer(int slot, const BitWriter& out, int priority, int reliability)
-{
-    if (CNetwork* network = CNetwork::Get())
-        network->SendToPlayer(slot, out, priority, reliability, 0);
-}
-
-void SendToAllExcept(int slot, const BitWriter& out, int priority, int reliability)
-{
-    if (CNetwork* network = CNetwork::Get())
-        network->SendToAllExcept(slot, out, priority, reliability, 0);
-}
-
-void SendToAll(const BitWriter& out, int priority, int reliability)
-{
-    if (CNetwork* network = CNetwork::Get())
-        network->SendToAll(out, priority, reliability, 0);
-}
 
 void CopyName(char* out, size_t capacity, const char* text)
 {
@@ -86,7 +69,7 @@ void CPlayer::SendJoinMessages()
     // hear of it.
     BitWriter out;
     WriteJoinedMessage(out);
-    SendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    NetSendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     AnnounceConnect(*this);
 }
 
@@ -104,7 +87,7 @@ void CPlayer::SendServerInfo()
     const uint8_t fileCount = 0;
     out.WriteU8(fileCount);
     m_bDownloading = fileCount >= 1;
-    SendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    NetSendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
 }
 
 void CPlayer::SendOtherPlayers()
@@ -115,7 +98,7 @@ void CPlayer::SendOtherPlayers()
             continue;
         BitWriter out;
         other->WriteJoinedMessage(out);
-        SendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+        NetSendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     }
 }
 
@@ -139,7 +122,7 @@ CPlayer::~CPlayer()
     out.WriteU8(MSG_PLAYER_LEFT);
     out.WriteU32(m_uKey);
     out.WriteU8(reason);
-    SendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    NetSendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     m_pool.Unlink(m_activeNode);
     PluginManager().OnPlayerDisconnect(this, m_bySlot, reason);
     m_pool.OnPlayerDestroyed(m_bySlot);
@@ -161,7 +144,7 @@ bool CPlayer::SetName(const char* newName)
     out.WriteU8(MSG_PLAYER_NAME);
     out.WriteU32(m_uKey);
     out.WriteString8(m_szName);
-    SendToAll(out, HIGH_PRIO, REL_RELIABLE);
+    NetSendToAll(out, HIGH_PRIO, REL_RELIABLE);
     if (g_pServer)
         g_pServer->PublishQueryState();
     // The dispatcher keeps the player alive through every plugin; afterwards
@@ -225,7 +208,7 @@ void CPlayer::SendOptions()
     out.WriteU8(MSG_PLAYER_OPTIONS);
     out.WriteU16(m_usOptions);
     out.WriteU8(m_byLevel);
-    SendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    NetSendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
 }
 
 void CPlayer::NotifyRemoval(bool banned)
@@ -233,7 +216,7 @@ void CPlayer::NotifyRemoval(bool banned)
     BitWriter out;
     out.WriteU8(MSG_KICKED);
     out.WriteU8(banned ? 1 : 0);
-    SendToPlayer(m_bySlot, out, IMMEDIATE_PRIO, REL_RELIABLE_ORDERED);
+    NetSendToPlayer(m_bySlot, out, IMMEDIATE_PRIO, REL_RELIABLE_ORDERED);
 }
 
 void CPlayer::Process(uint32_t now)

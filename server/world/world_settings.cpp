@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "core/net_send.h"
 #include "core/server.h"
 #include "net/network.h"
 #include "shared/message_ids.h"
@@ -13,15 +14,10 @@ namespace {
 class CNetworkWorldHost final : public IWorldHost {
 public:
     uint32_t Now() override { return g_pServer ? g_pServer->GetTime() : 0; }
-    void SendToAll(const BitWriter& message) override
-    {
-        if (CNetwork* network = CNetwork::Get())
-            network->SendToAll(message, HIGH_PRIO, REL_RELIABLE, 0);
-    }
+    void SendToAll(const BitWriter& message) override { NetSendToAll(message, HIGH_PRIO, REL_RELIABLE); }
     void SendToPlayer(int playerId, const BitWriter& message) override
     {
-        if (CNetwork* network = CNetwork::Get())
-            network->SendToPlayer(playerId, message, HIGH_PRIO, REL_RELIABLE, 0);
+        NetSendToPlayer(playerId, message, HIGH_PRIO, REL_RELIABLE);
     }
     void SetPassword(const char* password) override
     {
@@ -91,7 +87,6 @@ void CWorldSettings::Reset(uint32_t now)
     m_byWeather = 0;
     m_byHour = 12;
     m_byMinute = 0;
-    m_uTimeRate = 0;
     m_usTimeRate = 0;
     m_uClockBase = now;
     m_uLastTimeMessage = 0;
@@ -193,27 +188,26 @@ bool CWorldSettings::GetServerOption(int option) const
 void CWorldSettings::SetWeather(uint8_t weather)
 {
     m_byWeather = weather;
-    BroadcastWorldTime();
+    BroadcastWorldTime(m_pHost->Now());
 }
 
 void CWorldSettings::SetHour(uint8_t hour)
 {
     m_byHour = hour;
-    BroadcastWorldTime();
+    BroadcastWorldTime(m_pHost->Now());
 }
 
 void CWorldSettings::SetMinute(uint8_t minute)
 {
     m_byMinute = minute;
-    BroadcastWorldTime();
+    BroadcastWorldTime(m_pHost->Now());
 }
 
 void CWorldSettings::SetTimeRate(uint16_t millisecondsPerMinute)
 {
-    m_uTimeRate = millisecondsPerMinute;
     m_usTimeRate = millisecondsPerMinute;
     m_uClockBase = m_pHost->Now();
-    BroadcastWorldTime();
+    BroadcastWorldTime(m_pHost->Now());
 }
 
 void CWorldSettings::SetGravity(float value)
@@ -302,20 +296,20 @@ void CWorldSettings::BroadcastWorldSettings()
     m_pHost->SendToAll(out);
 }
 
-void CWorldSettings::BroadcastWorldTime()
+void CWorldSettings::BroadcastWorldTime(uint32_t now)
 {
     BitWriter out;
     WriteWorldTime(out);
     m_pHost->SendToAll(out);
-    m_uLastTimeMessage = m_pHost->Now();
+    m_uLastTimeMessage = now;
 }
 
-void CWorldSettings::BroadcastServerTime()
+void CWorldSettings::BroadcastServerTime(uint32_t now)
 {
     BitWriter out;
     WriteServerTime(out);
     m_pHost->SendToAll(out);
-    m_uLastServerTimeMessage = m_pHost->Now();
+    m_uLastServerTimeMessage = now;
 }
 
 void CWorldSettings::SendWorldState(int playerId)
@@ -336,30 +330,22 @@ void CWorldSettings::SendWorldState(int playerId)
 
 void CWorldSettings::Tick(uint32_t now)
 {
-    if (m_uTimeRate != 0) {
-        const uint32_t minutes = (now - m_uClockBase) / m_uTimeRate;
+    if (m_usTimeRate != 0) {
+        const uint32_t minutes = (now - m_uClockBase) / m_usTimeRate;
         if (minutes != 0) {
-            m_uClockBase += minutes * m_uTimeRate;
+            m_uClockBase += minutes * m_usTimeRate;
             // Clients keep the clock in bytes: the elapsed minutes are added
             // modulo 256, exactly as they do it.
             const uint8_t sum = static_cast<uint8_t>(m_byMinute + static_cast<uint8_t>(minutes));
             m_byHour = static_cast<uint8_t>(static_cast<uint8_t>(m_byHour + sum / 60) % 24);
             m_byMinute = static_cast<uint8_t>(sum % 60);
-            if (now - m_uLastTimeMessage > TIME_MESSAGE_INTERVAL_MS) {
-                BitWriter out;
-                WriteWorldTime(out);
-                m_pHost->SendToAll(out);
-                m_uLastTimeMessage = now;
-            }
+            if (now - m_uLastTimeMessage > TIME_MESSAGE_INTERVAL_MS)
+                BroadcastWorldTime(now);
         }
     }
     m_uServerTime = now;
-    if (now - m_uLastServerTimeMessage > SERVER_TIME_INTERVAL_MS) {
-        BitWriter out;
-        WriteServerTime(out);
-        m_pHost->SendToAll(out);
-        m_uLastServerTimeMessage = now;
-    }
+    if (now - m_uLastServerTimeMessage > SERVER_TIME_INTERVAL_MS)
+        BroadcastServerTime(now);
 }
 
 bool CWorldSettings::SetServerName(const char* name)

@@ -112,7 +112,7 @@ public:
     uint8_t GetWeather() const { return m_byWeather; }
     uint8_t GetHour() const { return m_byHour; }
     uint8_t GetMinute() const { return m_byMinute; }
-    uint32_t GetTimeRate() const { return m_uTimeRate; }
+    uint32_t GetTimeRate() const { return m_usTimeRate; }
     uint32_t GetServerTime() const { return m_uServerTime; }
 
     void SetGravity(float value);
@@ -156,8 +156,9 @@ public:
 
 private:
     void BroadcastWorldSettings();
-    void BroadcastWorldTime();
-    void BroadcastServerTime();
+    // Both stamp `now` as the time of the last periodic message.
+    void BroadcastWorldTime(uint32_t now);
+    void BroadcastServerTime(uint32_t now);
 
     ServerConfig& m_config;
     IWorldHost* m_pHost;
@@ -177,7 +178,6 @@ private:
     uint8_t m_byWeather;
     uint8_t m_byHour;
     uint8_t m_byMinute;
-    uint32_t m_uTimeRate;
     uint16_t m_usTimeRate;
     uint32_t m_uClockBase;
     uint32_t m_uLastTimeMessage;
