@@ -31,11 +31,6 @@ CPlayer* LivePlayer(int slot)
     return player && !player->IsPendingDelete() ? player : nullptr;
 }
 
-BitReader PayloadReader(const uint8_t* payload, int length)
-{
-    return BitReader(payload, length > 0 ? static_cast<size_t>(length) : 0);
-}
-
 // A text as received: `length` bytes, at most `limit` read, the rest of the
 // message ignored; empty when the message does not hold the bytes it
 // promises. The text ends at its first NUL.
@@ -43,6 +38,14 @@ std::string ReadLimitedText(BitReader& in, size_t length, size_t limit)
 {
     const std::string raw = in.ReadText(length < limit ? length : limit);
     return std::string(raw.c_str());
+}
+
+// The text of a chat line, a private message or a command: a 16-bit length,
+// then the text, of which at most CHAT_TEXT_MAX bytes are read.
+std::string ReadChatText(BitReader& in)
+{
+    const uint16_t textLength = in.ReadU16();
+    return ReadLimitedText(in, textLength, CHAT_TEXT_MAX);
 }
 
 // 205 and 206: the sender's key, its chat flag as a single bit (so what
@@ -154,8 +157,7 @@ void HandleChat(int playerId, int, const uint8_t* payload, int length)
     if (!Joined(playerId))
         return;
     BitReader in = PayloadReader(payload, length);
-    const uint16_t textLength = in.ReadU16();
-    const std::string text = ReadLimitedText(in, textLength, CHAT_TEXT_MAX);
+    const std::string text = ReadChatText(in);
     CPlayer* player = LivePlayer(playerId);
     if (!player)
         return;
@@ -178,8 +180,7 @@ void HandlePrivateMessage(int playerId, int, const uint8_t* payload, int length)
         return;
     BitReader in = PayloadReader(payload, length);
     const int recipientSlot = in.ReadU8();
-    const uint16_t textLength = in.ReadU16();
-    const std::string text = ReadLimitedText(in, textLength, CHAT_TEXT_MAX);
+    const std::string text = ReadChatText(in);
     CPlayer* sender = LivePlayer(playerId);
     if (!sender)
         return;
@@ -203,8 +204,7 @@ void HandleCommand(int playerId, int, const uint8_t* payload, int length)
     if (!Joined(playerId))
         return;
     BitReader in = PayloadReader(payload, length);
-    const uint16_t textLength = in.ReadU16();
-    const std::string text = ReadLimitedText(in, textLength, CHAT_TEXT_MAX);
+    const std::string text = ReadChatText(in);
     CPlayer* player = LivePlayer(playerId);
     if (!player)
         return;

@@ -104,30 +104,33 @@ void CServer::Ban(int slot)
     m_connections.Reset(slot);
 }
 
+namespace {
+
+// False when the slot is in the state its message needs. Otherwise the
+// connection goes, silently, after a line giving `wrongState` when it is in
+// the other state and `unknown` when the slot holds no connection at all.
+bool KickUnlessInState(CServer& server, int slot, uint8_t needed, const char* wrongState, const char* unknown)
+{
+    const uint8_t state = server.GetConnectionState(slot);
+    if (state == needed)
+        return false;
+    Output("Kicking player ID %d, %s", slot, state == CONNECTION_NONE ? unknown : wrongState);
+    server.Kick(slot, true);
+    return true;
+}
+
+}  // namespace
+
 bool CServer::CheckJoined(int slot)
 {
-    const uint8_t state = m_connections.GetState(slot);
-    if (state == CONNECTION_JOINED)
-        return false;
-    if (state == CONNECTION_CONNECTED)
-        Output("Kicking player ID %d, tried to send a non-join packet when not yet joined.", slot);
-    else
-        Output("Kicking player ID %d, no record of such connection ID exists.", slot);
-    Kick(slot, true);
-    return true;
+    return KickUnlessInState(*this, slot, CONNECTION_JOINED, "tried to send a non-join packet when not yet joined.",
+                             "no record of such connection ID exists.");
 }
 
 bool CServer::CheckJoining(int slot)
 {
-    const uint8_t state = m_connections.GetState(slot);
-    if (state == CONNECTION_CONNECTED)
-        return false;
-    if (state == CONNECTION_JOINED)
-        Output("Kicking player ID %d, tried to send join packet when already joined.", slot);
-    else
-        Output("Kicking player ID %d, no record of such connection ID exists (when processing join packet).", slot);
-    Kick(slot, true);
-    return true;
+    return KickUnlessInState(*this, slot, CONNECTION_CONNECTED, "tried to send join packet when already joined.",
+                             "no record of such connection ID exists (when processing join packet).");
 }
 
 void CServer::SweepUnidentifiedConnections()
@@ -215,7 +218,7 @@ void HandleJoinRequest(int playerId, int, const uint8_t* payload, int length)
     if (!g_pServer || g_pServer->CheckJoining(playerId))
         return;
     const int slot = playerId;
-    BitReader in(payload, length > 0 ? static_cast<size_t>(length) : 0);
+    BitReader in = PayloadReader(payload, length);
     const uint32_t magic = in.ReadU32();
     const uint32_t version = in.ReadU32();
 
@@ -280,13 +283,13 @@ void HandleJoinRequest(int playerId, int, const uint8_t* payload, int length)
     char address[24];
     FormatIPv4(g_pServer->GetNetwork() ? g_pServer->GetNetwork()->GetPlayerAddress(slot) : 0, address, sizeof address);
 
-    if (!PluginManager().OnConnectionRequest(name, JOIN_NAME_MAX, password, address)) {
-        name[JOIN_NAME_MAX] = '\0';
+    const bool admitted = PluginManager().OnConnectionRequest(name, JOIN_NAME_MAX, password, address);
+    name[JOIN_NAME_MAX] = '\0';
+    if (!admitted) {
         RefuseJoin(slot, JOIN_REFUSED_BY_PLUGIN, "Kicking connecting player at ID %d, user '%s' login failed.", slot,
                    name);
         return;
     }
-    name[JOIN_NAME_MAX] = '\0';
     // A plugin may have dropped the connection while it was asked; a player
     // made for it now would never hear of its leaving.
     if (g_pServer->GetConnectionState(slot) != CONNECTION_CONNECTED)
@@ -303,7 +306,7 @@ void HandleQuit(int playerId, int, const uint8_t* payload, int length)
 {
     if (!g_pServer || g_pServer->CheckJoined(playerId))
         return;
-    BitReader in(payload, length > 0 ? static_cast<size_t>(length) : 0);
+    BitReader in = PayloadReader(payload, length);
     const uint8_t reason = in.ReadU8();
     if (CPlayerPool* pool = g_pServer->GetPlayerPool()) {
         if (CPlayer* player = pool->Get(playerId)) {

@@ -120,6 +120,24 @@ bool ValidSendParameters(int priority, int reliability, int channel)
            reliability < NUMBER_OF_RELIABILITIES && channel >= 0 && channel < NUMBER_OF_CHANNELS;
 }
 
+// The address of the connection at an index; UNASSIGNED_SYSTEM_ADDRESS when
+// there is no peer, the index is out of range or nobody holds it.
+RakNet::SystemAddress AddressAt(RakNet::RakPeerInterface* peer, int playerId)
+{
+    if (!peer || playerId < 0 || playerId >= CNetwork::MAX_CONNECTIONS)
+        return RakNet::UNASSIGNED_SYSTEM_ADDRESS;
+    return peer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
+}
+
+// The writer's bytes to `target`, or with `broadcast` to everyone but it.
+void SendBytes(RakNet::RakPeerInterface* peer, const BitWriter& data, int priority, int reliability, int channel,
+               const RakNet::SystemAddress& target, bool broadcast)
+{
+    peer->Send(reinterpret_cast<const char*>(data.Data()), static_cast<int>(data.ByteCount()),
+               static_cast<PacketPriority>(priority), static_cast<PacketReliability>(reliability),
+               static_cast<char>(channel), target, broadcast);
+}
+
 }  // namespace
 
 CNetwork::CNetwork()
@@ -300,19 +318,13 @@ void CNetwork::SendToPlayer(int playerId, const BitWriter& data, int priority, i
 {
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
-    RakNet::SystemAddress target = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
-    bool broadcast = true;
-    if (playerId != -1) {
-        if (playerId < 0 || playerId >= MAX_CONNECTIONS)
-            return;
-        target = m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
-        if (target == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
-            return;
-        broadcast = false;
+    if (playerId == -1) {
+        SendBytes(m_pPeer, data, priority, reliability, channel, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+        return;
     }
-    m_pPeer->Send(reinterpret_cast<const char*>(data.Data()), static_cast<int>(data.ByteCount()),
-                  static_cast<PacketPriority>(priority), static_cast<PacketReliability>(reliability),
-                  static_cast<char>(channel), target, broadcast);
+    const RakNet::SystemAddress target = AddressAt(m_pPeer, playerId);
+    if (target != RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+        SendBytes(m_pPeer, data, priority, reliability, channel, target, false);
 }
 
 void CNetwork::SendToAllExcept(int playerId, const BitWriter& data, int priority, int reliability, int channel)
@@ -320,28 +332,19 @@ void CNetwork::SendToAllExcept(int playerId, const BitWriter& data, int priority
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
     // An index nobody holds excludes nobody.
-    RakNet::SystemAddress excluded = RakNet::UNASSIGNED_SYSTEM_ADDRESS;
-    if (playerId >= 0 && playerId < MAX_CONNECTIONS)
-        excluded = m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
-    m_pPeer->Send(reinterpret_cast<const char*>(data.Data()), static_cast<int>(data.ByteCount()),
-                  static_cast<PacketPriority>(priority), static_cast<PacketReliability>(reliability),
-                  static_cast<char>(channel), excluded, true);
+    SendBytes(m_pPeer, data, priority, reliability, channel, AddressAt(m_pPeer, playerId), true);
 }
 
 void CNetwork::SendToAll(const BitWriter& data, int priority, int reliability, int channel)
 {
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
-    m_pPeer->Send(reinterpret_cast<const char*>(data.Data()), static_cast<int>(data.ByteCount()),
-                  static_cast<PacketPriority>(priority), static_cast<PacketReliability>(reliability),
-                  static_cast<char>(channel), RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+    SendBytes(m_pPeer, data, priority, reliability, channel, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
 }
 
 void CNetwork::CloseConnection(int playerId, bool silent)
 {
-    if (!m_pPeer || playerId < 0 || playerId >= MAX_CONNECTIONS)
-        return;
-    const RakNet::SystemAddress target = m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
+    const RakNet::SystemAddress target = AddressAt(m_pPeer, playerId);
     if (target == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
         return;
     m_pPeer->CloseConnection(target, !silent, 0, IMMEDIATE_PRIORITY);
@@ -349,9 +352,7 @@ void CNetwork::CloseConnection(int playerId, bool silent)
 
 uint32_t CNetwork::GetPlayerAddress(int playerId) const
 {
-    if (!m_pPeer || playerId < 0 || playerId >= MAX_CONNECTIONS)
-        return 0;
-    const RakNet::SystemAddress address = m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
+    const RakNet::SystemAddress address = AddressAt(m_pPeer, playerId);
     if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
         return 0;
     return address.address.addr4.sin_addr.s_addr;
@@ -359,9 +360,7 @@ uint32_t CNetwork::GetPlayerAddress(int playerId) const
 
 int CNetwork::GetPlayerPing(int playerId) const
 {
-    if (!m_pPeer || playerId < 0 || playerId >= MAX_CONNECTIONS)
-        return -1;
-    const RakNet::SystemAddress address = m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
+    const RakNet::SystemAddress address = AddressAt(m_pPeer, playerId);
     if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
         return -1;
     return m_pPeer->GetLastPing(address);
@@ -401,9 +400,9 @@ void CNetwork::UnbanAddress(const char* address)
 
 void CNetwork::SendFileList(uint16_t setId, int playerId, RakNet::FileList* files)
 {
-    if (!m_pPeer || !m_pFileTransfer || !files || playerId < 0 || playerId >= MAX_CONNECTIONS)
+    if (!m_pFileTransfer || !files)
         return;
-    const RakNet::SystemAddress target = m_pPeer->GetSystemAddressFromIndex(static_cast<unsigned int>(playerId));
+    const RakNet::SystemAddress target = AddressAt(m_pPeer, playerId);
     if (target == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
         return;
     m_pFileTransfer->Send(files, m_pPeer, target, setId, HIGH_PRIORITY, static_cast<char>(FILE_LIST_CHANNEL),

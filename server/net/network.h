@@ -24,6 +24,12 @@ enum : int { REL_UNRELIABLE = 0, REL_UNRELIABLE_SEQUENCED = 1, REL_RELIABLE = 2,
 // (player identifier or -1, received identifier, payload, payload length)
 using MessageHandler = void (*)(int playerId, int receivedId, const uint8_t* payload, int length);
 
+// A reader over a handler's payload; a length below 1 reads nothing.
+inline BitReader PayloadReader(const uint8_t* payload, int length)
+{
+    return BitReader(payload, length > 0 ? static_cast<size_t>(length) : 0);
+}
+
 // A raw datagram of the game socket, offered before RakNet sees it.
 struct RawDatagram {
     const uint8_t* data;
