@@ -1,6 +1,5 @@
 // Plugin functions: the plugin registry, the clock, the log and messages to
 // clients (slots 1 to 14), and stopping the server (slot 23).
-#include <cctype>
 #include <cstdarg>
 #include <cstring>
 
@@ -168,39 +167,40 @@ int32_t TAZU_CALL SendClientData(int32_t playerId, const void* data, size_t leng
     return FuncResult(Ok);
 }
 
-int32_t TAZU_CALL SendClientMessage(int32_t playerId, uint32_t colour, const char* format, ...)
+// The shared start of the two message slots: the format, then the recipient
+// (CheckRecipient), then the text. Ok or InputTooLong when the text is to be
+// sent (cut, in the second case); any other code ends the call.
+int32_t FormatMessageFor(int32_t playerId, CFormattedText& text, const char* format, va_list args)
 {
     if (!format)
-        return FuncResult(NullPointer);
+        return NullPointer;
     const int32_t recipient = CheckRecipient(playerId);
     if (recipient != Ok)
-        return FuncResult(recipient);
+        return recipient;
+    return text.Format(format, args);
+}
+
+int32_t TAZU_CALL SendClientMessage(int32_t playerId, uint32_t colour, const char* format, ...)
+{
     CFormattedText text;
     va_list args;
     va_start(args, format);
-    const int32_t code = text.Format(format, args);
+    const int32_t code = FormatMessageFor(playerId, text, format, args);
     va_end(args);
-    if (code == OutOfRange)
-        return FuncResult(code);
-    SendColouredText(playerId, colour, text.Text());
+    if (code == Ok || code == InputTooLong)
+        SendColouredText(playerId, colour, text.Text());
     return FuncResult(code);
 }
 
 int32_t TAZU_CALL SendGameMessage(int32_t playerId, int32_t type, const char* format, ...)
 {
-    if (!format)
-        return FuncResult(NullPointer);
-    const int32_t recipient = CheckRecipient(playerId);
-    if (recipient != Ok)
-        return FuncResult(recipient);
     CFormattedText text;
     va_list args;
     va_start(args, format);
-    const int32_t code = text.Format(format, args);
+    const int32_t code = FormatMessageFor(playerId, text, format, args);
     va_end(args);
-    if (code == OutOfRange)
-        return FuncResult(code);
-    SendGameText(playerId, static_cast<uint32_t>(type), text.Text());
+    if (code == Ok || code == InputTooLong)
+        SendGameText(playerId, static_cast<uint32_t>(type), text.Text());
     return FuncResult(code);
 }
 

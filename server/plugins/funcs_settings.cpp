@@ -228,54 +228,29 @@ int32_t TAZU_CALL GetTimeRate(void)
     return FuncValue<int32_t>(world ? static_cast<int32_t>(world->GetTimeRate()) : 0, world ? Ok : RequestFailed);
 }
 
-int32_t TAZU_CALL SetHour(int32_t hour)
+// The hour, the minute and the weather are clamped to 0 .. 255 and handed
+// to the world settings; they and the world byte are read back alike.
+template <void (CWorldSettings::*Setter)(uint8_t)>
+int32_t TAZU_CALL SetByteValue(int32_t value)
 {
     CWorldSettings* world = World();
     if (!world)
         return FuncResult(RequestFailed);
-    world->SetHour(static_cast<uint8_t>(ClampToByte(hour)));
+    (world->*Setter)(static_cast<uint8_t>(ClampToByte(value)));
     return FuncResult(Ok);
 }
 
-int32_t TAZU_CALL GetHour(void)
+template <uint8_t (CWorldSettings::*Getter)() const>
+int32_t TAZU_CALL GetByteValue(void)
 {
     const CWorldSettings* world = World();
-    return FuncValue<int32_t>(world ? world->GetHour() : 0, world ? Ok : RequestFailed);
+    return FuncValue<int32_t>(world ? (world->*Getter)() : 0, world ? Ok : RequestFailed);
 }
 
-int32_t TAZU_CALL SetMinute(int32_t minute)
-{
-    CWorldSettings* world = World();
-    if (!world)
-        return FuncResult(RequestFailed);
-    world->SetMinute(static_cast<uint8_t>(ClampToByte(minute)));
-    return FuncResult(Ok);
-}
-
-int32_t TAZU_CALL GetMinute(void)
-{
-    const CWorldSettings* world = World();
-    return FuncValue<int32_t>(world ? world->GetMinute() : 0, world ? Ok : RequestFailed);
-}
-
-int32_t TAZU_CALL SetWeather(int32_t weather)
-{
-    CWorldSettings* world = World();
-    if (!world)
-        return FuncResult(RequestFailed);
-    world->SetWeather(static_cast<uint8_t>(ClampToByte(weather)));
-    return FuncResult(Ok);
-}
-
-int32_t TAZU_CALL GetWeather(void)
-{
-    const CWorldSettings* world = World();
-    return FuncValue<int32_t>(world ? world->GetWeather() : 0, world ? Ok : RequestFailed);
-}
-
-// The four physics values share one shape: store, then 170 to everyone.
+// The float settings share one shape too: stored as given (the four physics
+// values then go out in 170 to everyone).
 template <void (CWorldSettings::*Setter)(float)>
-int32_t TAZU_CALL SetPhysicsValue(float value)
+int32_t TAZU_CALL SetFloatValue(float value)
 {
     CWorldSettings* world = World();
     if (!world)
@@ -285,7 +260,7 @@ int32_t TAZU_CALL SetPhysicsValue(float value)
 }
 
 template <float (CWorldSettings::*Getter)() const>
-float TAZU_CALL GetPhysicsValue(void)
+float TAZU_CALL GetFloatValue(void)
 {
     const CWorldSettings* world = World();
     return FuncValue(world ? (world->*Getter)() : 0.0f, world ? Ok : RequestFailed);
@@ -299,27 +274,6 @@ int32_t TAZU_CALL SetWorldByte(int32_t value)
     // Clamped to 16 bits first, then only the low 8 are kept: 300 is 44.
     world->SetWorldByte(static_cast<uint32_t>(ClampToWord(value)));
     return FuncResult(Ok);
-}
-
-int32_t TAZU_CALL GetWorldByte(void)
-{
-    const CWorldSettings* world = World();
-    return FuncValue<int32_t>(world ? world->GetWorldByte() : 0, world ? Ok : RequestFailed);
-}
-
-int32_t TAZU_CALL SetVehicleRespawnHeight(float height)
-{
-    CWorldSettings* world = World();
-    if (!world)
-        return FuncResult(RequestFailed);
-    world->SetVehicleRespawnHeight(height);
-    return FuncResult(Ok);
-}
-
-float TAZU_CALL GetVehicleRespawnHeight(void)
-{
-    const CWorldSettings* world = World();
-    return FuncValue(world ? world->GetVehicleRespawnHeight() : 0.0f, world ? Ok : RequestFailed);
 }
 
 // ---- Weapon data
@@ -431,24 +385,24 @@ void FillSettingsSlots(PluginFuncs& funcs)
     funcs.GetClientEffectSettings = GetClientEffectSettings;
     funcs.SetTimeRate = SetTimeRate;
     funcs.GetTimeRate = GetTimeRate;
-    funcs.SetHour = SetHour;
-    funcs.GetHour = GetHour;
-    funcs.SetMinute = SetMinute;
-    funcs.GetMinute = GetMinute;
-    funcs.SetWeather = SetWeather;
-    funcs.GetWeather = GetWeather;
-    funcs.SetGravity = SetPhysicsValue<&CWorldSettings::SetGravity>;
-    funcs.GetGravity = GetPhysicsValue<&CWorldSettings::GetGravity>;
-    funcs.SetGameSpeed = SetPhysicsValue<&CWorldSettings::SetGameSpeed>;
-    funcs.GetGameSpeed = GetPhysicsValue<&CWorldSettings::GetGameSpeed>;
-    funcs.SetWaterLevel = SetPhysicsValue<&CWorldSettings::SetWaterLevel>;
-    funcs.GetWaterLevel = GetPhysicsValue<&CWorldSettings::GetWaterLevel>;
-    funcs.SetMaxHeight = SetPhysicsValue<&CWorldSettings::SetMaximumHeight>;
-    funcs.GetMaxHeight = GetPhysicsValue<&CWorldSettings::GetMaximumHeight>;
+    funcs.SetHour = SetByteValue<&CWorldSettings::SetHour>;
+    funcs.GetHour = GetByteValue<&CWorldSettings::GetHour>;
+    funcs.SetMinute = SetByteValue<&CWorldSettings::SetMinute>;
+    funcs.GetMinute = GetByteValue<&CWorldSettings::GetMinute>;
+    funcs.SetWeather = SetByteValue<&CWorldSettings::SetWeather>;
+    funcs.GetWeather = GetByteValue<&CWorldSettings::GetWeather>;
+    funcs.SetGravity = SetFloatValue<&CWorldSettings::SetGravity>;
+    funcs.GetGravity = GetFloatValue<&CWorldSettings::GetGravity>;
+    funcs.SetGameSpeed = SetFloatValue<&CWorldSettings::SetGameSpeed>;
+    funcs.GetGameSpeed = GetFloatValue<&CWorldSettings::GetGameSpeed>;
+    funcs.SetWaterLevel = SetFloatValue<&CWorldSettings::SetWaterLevel>;
+    funcs.GetWaterLevel = GetFloatValue<&CWorldSettings::GetWaterLevel>;
+    funcs.SetMaxHeight = SetFloatValue<&CWorldSettings::SetMaximumHeight>;
+    funcs.GetMaxHeight = GetFloatValue<&CWorldSettings::GetMaximumHeight>;
     funcs.SetWorldByte = SetWorldByte;
-    funcs.GetWorldByte = GetWorldByte;
-    funcs.SetVehicleRespawnHeight = SetVehicleRespawnHeight;
-    funcs.GetVehicleRespawnHeight = GetVehicleRespawnHeight;
+    funcs.GetWorldByte = GetByteValue<&CWorldSettings::GetWorldByte>;
+    funcs.SetVehicleRespawnHeight = SetFloatValue<&CWorldSettings::SetVehicleRespawnHeight>;
+    funcs.GetVehicleRespawnHeight = GetFloatValue<&CWorldSettings::GetVehicleRespawnHeight>;
 
     funcs.SetWeaponDataValue = SetWeaponDataValue;
     funcs.GetWeaponDataValue = GetWeaponDataValue;

@@ -185,6 +185,7 @@ TEST_F(PluginLoaderTest, The51stPluginIsRefusedWithoutTouchingTheOthers)
     EXPECT_EQ(PluginManager().GetCount(), 50);
     EXPECT_TRUE(m_output.Contains("Loaded plugin: p49\n"));
     EXPECT_TRUE(m_output.Contains("Failed to load plugin: p50\n"));
+    EXPECT_TRUE(m_output.Contains("Plugin error >> 'plugins/p50.so' not loaded: no room for more than 50 plugins.\n"));
     EXPECT_STREQ(PluginManager().GetInfo(49)->name, "p49");
     ScriptableApi* last = Scriptable(49);
     ASSERT_NE(last, nullptr);
