@@ -17,14 +17,6 @@
 
 namespace {
 
-#define CHECK(cond)                                                                      \
-    do {                                                                                 \
-        if (!(cond)) {                                                                   \
-            std::fprintf(stderr, "banlist fuzz: check failed: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                                \
-        }                                                                                \
-    } while (0)
-
 class CMemoryFiles final : public IBanFiles {
 public:
     bool ReadAll(const char* path, std::string& content) override
@@ -63,11 +55,11 @@ public:
     explicit CPeerTarget(RakNet::RakPeerInterface* peer) : m_pPeer(peer) {}
     void BanAddress(const char* address) override
     {
-        CHECK(address);
+        FUZZ_CHECK(address);
         const size_t length = std::strlen(address);
-        CHECK(length <= BAN_TOKEN_MAX);
+        FUZZ_CHECK(length <= BAN_TOKEN_MAX);
         for (size_t i = 0; i < length; ++i)
-            CHECK(!std::strchr(" \t\r\n\v\f", address[i]));
+            FUZZ_CHECK(!std::strchr(" \t\r\n\v\f", address[i]));
         m_tokens.push_back(address);
         m_pPeer->AddToBanList(address, 0);
         // The matching runs over what was just added.
@@ -104,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     list.LoadBanList();
     const std::vector<std::string> tokens = CBanList::Tokenize(content);
     // A token goes on as a C string: a NUL byte in the file ends it there.
-    CHECK(target.m_tokens.size() == tokens.size());
+    FUZZ_CHECK(target.m_tokens.size() == tokens.size());
     for (size_t i = 0; i < tokens.size(); ++i)
-        CHECK(target.m_tokens[i] == tokens[i].substr(0, tokens[i].find('\0')));
+        FUZZ_CHECK(target.m_tokens[i] == tokens[i].substr(0, tokens[i].find('\0')));
     // Nothing but whitespace is lost: the tokens hold every other byte.
     size_t kept = 0;
     for (const std::string& token : tokens)
@@ -114,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t visible = 0;
     for (char c : content)
         visible += std::strchr(" \t\r\n\v\f", c) == nullptr || c == '\0';
-    CHECK(kept == visible);
+    FUZZ_CHECK(kept == visible);
 
     const std::string* first = nullptr;
     for (const std::string& token : tokens)
@@ -122,14 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             first = &token;
     if (first) {
         const std::string removed = *first;
-        CHECK(list.RemoveBan(removed.c_str()));
-        CHECK(files.m_files[BAN_BACKUP_FILE] == content);
+        FUZZ_CHECK(list.RemoveBan(removed.c_str()));
+        FUZZ_CHECK(files.m_files[BAN_BACKUP_FILE] == content);
         std::vector<std::string> expected;
         for (const std::string& token : tokens)
             if (token != removed)
                 expected.push_back(token);
-        CHECK(CBanList::Tokenize(files.m_files[BAN_FILE]) == expected);
-        CHECK(!files.m_files.count(BAN_TEMP_FILE));
+        FUZZ_CHECK(CBanList::Tokenize(files.m_files[BAN_FILE]) == expected);
+        FUZZ_CHECK(!files.m_files.count(BAN_TEMP_FILE));
     }
     g_pPeer->ClearBanList();
     return 0;

@@ -15,14 +15,6 @@
 
 namespace {
 
-#define CHECK(cond)                                                                      \
-    do {                                                                                 \
-        if (!(cond)) {                                                                   \
-            std::fprintf(stderr, "config fuzz: check failed: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                                \
-        }                                                                                \
-    } while (0)
-
 template <size_t N>
 bool Terminated(const char (&field)[N])
 {
@@ -31,11 +23,11 @@ bool Terminated(const char (&field)[N])
 
 void CheckConfig(const ServerConfig& c)
 {
-    CHECK(Terminated(c.szPassword) && Terminated(c.szServerName) && Terminated(c.szMapName));
-    CHECK(Terminated(c.szGameMode) && Terminated(c.szAdminPassword) && Terminated(c.szPlugins));
-    CHECK(Terminated(c.szBindHost) && Terminated(c.szVersion) && Terminated(c.szCmdLineBindHost));
-    CHECK(Terminated(c.szNameSuffix));
-    CHECK(c.nMaxPlayers >= 1 && c.nMaxPlayers <= c.nMaxPlayersCap);
+    FUZZ_CHECK(Terminated(c.szPassword) && Terminated(c.szServerName) && Terminated(c.szMapName));
+    FUZZ_CHECK(Terminated(c.szGameMode) && Terminated(c.szAdminPassword) && Terminated(c.szPlugins));
+    FUZZ_CHECK(Terminated(c.szBindHost) && Terminated(c.szVersion) && Terminated(c.szCmdLineBindHost));
+    FUZZ_CHECK(Terminated(c.szNameSuffix));
+    FUZZ_CHECK(c.nMaxPlayers >= 1 && c.nMaxPlayers <= c.nMaxPlayersCap);
 }
 
 std::string g_szPath;
@@ -70,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!written)
             return 0;
         ServerConfig config;
-        CHECK(ReadConfigFile(config, g_szPath.c_str()));
+        FUZZ_CHECK(ReadConfigFile(config, g_szPath.c_str()));
         CheckConfig(config);
         std::remove(g_szPath.c_str());
     }

@@ -11,9 +11,22 @@
 // connection behind it, so whatever the handlers send goes nowhere.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 class CServer;
 class CManualClock;
+
+// A property every input must keep: when it does not, the reason goes to
+// standard error and the process aborts, so that libFuzzer keeps the input.
+#define FUZZ_CHECK(cond)                                                                          \
+    do {                                                                                          \
+        if (!(cond)) {                                                                            \
+            std::fprintf(stderr, "%s fuzz: check failed: %s (line %d)\n", TAZU_FUZZ_TARGET, #cond, \
+                         __LINE__);                                                               \
+            std::abort();                                                                         \
+        }                                                                                         \
+    } while (0)
 
 namespace fuzz {
 

@@ -26,14 +26,6 @@
 
 namespace {
 
-#define CHECK(cond)                                                                     \
-    do {                                                                                \
-        if (!(cond)) {                                                                  \
-            std::fprintf(stderr, "query fuzz: check failed: %s (line %d)\n", #cond, __LINE__); \
-            std::abort();                                                               \
-        }                                                                               \
-    } while (0)
-
 std::shared_ptr<QuerySnapshot> MakeSnapshot(uint8_t shape)
 {
     auto s = std::make_shared<QuerySnapshot>();
@@ -53,11 +45,11 @@ std::shared_ptr<QuerySnapshot> MakeSnapshot(uint8_t shape)
         for (int slot = 0; slot < QuerySnapshot::MAX_PLAYERS; ++slot) {
             std::memset(name, 'a' + slot % 26, sizeof name - 1);
             name[sizeof name - 1] = '\0';
-            CHECK(s->AddPlayer(slot, name));
+            FUZZ_CHECK(s->AddPlayer(slot, name));
         }
     } else {
-        CHECK(s->AddPlayer(3, "Ab"));
-        CHECK(s->AddPlayer(97, "Somebody_Else"));
+        FUZZ_CHECK(s->AddPlayer(3, "Ab"));
+        FUZZ_CHECK(s->AddPlayer(97, "Somebody_Else"));
     }
     return s;
 }
@@ -66,7 +58,7 @@ class CReplySink final : public IRawReply {
 public:
     void Send(const uint8_t* data, int length) override
     {
-        CHECK(data && length > 0 && length <= QUERY_REPLY_CAPACITY);
+        FUZZ_CHECK(data && length > 0 && length <= QUERY_REPLY_CAPACITY);
         m_replies.emplace_back(data, data + length);
     }
     std::vector<std::vector<uint8_t>> m_replies;
@@ -81,54 +73,54 @@ uint32_t LE32(const uint8_t* p)
 void CheckReply(const QuerySnapshot& s, const uint8_t* request, int requestLength, const std::vector<uint8_t>& reply)
 {
     const int n = static_cast<int>(reply.size());
-    CHECK(n >= QUERY_HEADER_SIZE);
-    CHECK(std::memcmp(reply.data(), "TZ04", 4) == 0);
-    CHECK(std::memcmp(reply.data() + 4, request + 4, QUERY_HEADER_SIZE - 4) == 0);
+    FUZZ_CHECK(n >= QUERY_HEADER_SIZE);
+    FUZZ_CHECK(std::memcmp(reply.data(), "TZ04", 4) == 0);
+    FUZZ_CHECK(std::memcmp(reply.data() + 4, request + 4, QUERY_HEADER_SIZE - 4) == 0);
     const uint8_t* p = reply.data() + QUERY_HEADER_SIZE;
     const uint8_t* end = reply.data() + n;
     switch (request[10]) {
     case 'p':
-        CHECK(requestLength == QUERY_PING_SIZE && n == QUERY_PING_SIZE);
-        CHECK(std::memcmp(reply.data() + 4, request + 4, QUERY_PING_SIZE - 4) == 0);
+        FUZZ_CHECK(requestLength == QUERY_PING_SIZE && n == QUERY_PING_SIZE);
+        FUZZ_CHECK(std::memcmp(reply.data() + 4, request + 4, QUERY_PING_SIZE - 4) == 0);
         break;
     case 'c': {
-        CHECK(end - p >= 2);
+        FUZZ_CHECK(end - p >= 2);
         const int count = p[0] | p[1] << 8;
-        CHECK(count == s.usPlayerCount);
+        FUZZ_CHECK(count == s.usPlayerCount);
         p += 2;
         for (int slot = 0; slot < QuerySnapshot::MAX_PLAYERS; ++slot) {
             if (!s.abOccupied[slot])
                 continue;
-            CHECK(end - p >= 1);
+            FUZZ_CHECK(end - p >= 1);
             const size_t length = p[0];
-            CHECK(length == std::strlen(s.aszNames[slot]));
-            CHECK(size_t(end - p - 1) >= length && std::memcmp(p + 1, s.aszNames[slot], length) == 0);
+            FUZZ_CHECK(length == std::strlen(s.aszNames[slot]));
+            FUZZ_CHECK(size_t(end - p - 1) >= length && std::memcmp(p + 1, s.aszNames[slot], length) == 0);
             p += 1 + length;
         }
-        CHECK(p == end);
+        FUZZ_CHECK(p == end);
         break;
     }
     case 'i': {
-        CHECK(end - p >= 12 + 1 + 2 + 2);
-        CHECK(std::strncmp(reinterpret_cast<const char*>(p), s.szVersion, 11) == 0);
+        FUZZ_CHECK(end - p >= 12 + 1 + 2 + 2);
+        FUZZ_CHECK(std::strncmp(reinterpret_cast<const char*>(p), s.szVersion, 11) == 0);
         p += 12;
-        CHECK(*p++ == (s.bPassworded ? 1 : 0));
-        CHECK((p[0] | p[1] << 8) == s.usPlayerCount);
-        CHECK((p[2] | p[3] << 8) == s.usMaxPlayers);
+        FUZZ_CHECK(*p++ == (s.bPassworded ? 1 : 0));
+        FUZZ_CHECK((p[0] | p[1] << 8) == s.usPlayerCount);
+        FUZZ_CHECK((p[2] | p[3] << 8) == s.usMaxPlayers);
         p += 4;
         for (const char* text : {s.szServerName, s.szGameMode, s.szMapName}) {
-            CHECK(end - p >= 4);
+            FUZZ_CHECK(end - p >= 4);
             const uint32_t length = LE32(p);
             p += 4;
-            CHECK(length == std::strlen(text) && uint32_t(end - p) >= length);
-            CHECK(std::memcmp(p, text, length) == 0);
+            FUZZ_CHECK(length == std::strlen(text) && uint32_t(end - p) >= length);
+            FUZZ_CHECK(std::memcmp(p, text, length) == 0);
             p += length;
         }
-        CHECK(p == end);
+        FUZZ_CHECK(p == end);
         break;
     }
     default:
-        CHECK(!"a reply to an opcode that is not answered");
+        FUZZ_CHECK(!"a reply to an opcode that is not answered");
     }
 }
 
@@ -156,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CQueryHandler handler(g_clock, rates);
     CReplySink sink;
     RawDatagram datagram{};
-    CHECK(!handler.OnRawDatagram(datagram, sink));  // nothing published yet: nothing consumed
+    FUZZ_CHECK(!handler.OnRawDatagram(datagram, sink));  // nothing published yet: nothing consumed
     handler.Publish(snapshot);
 
     for (int n = 0; !in.Empty() && n < 32; ++n) {
@@ -175,17 +167,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const bool consumed = handler.OnRawDatagram(datagram, sink);
         const QueryKind kind = ClassifyQuery(request.Data(), datagram.length);
         // Queries are consumed (answered or throttled); nothing else is.
-        CHECK(consumed == (kind != QueryKind::None));
-        CHECK(sink.m_replies.size() - before <= 1);
+        FUZZ_CHECK(consumed == (kind != QueryKind::None));
+        FUZZ_CHECK(sink.m_replies.size() - before <= 1);
         if (sink.m_replies.size() > before)
             CheckReply(*snapshot, request.Data(), datagram.length, sink.m_replies.back());
         if (sender < 128 && kind != QueryKind::None)
-            CHECK(sink.m_replies.size() == before + 1);  // loopback is never throttled
+            FUZZ_CHECK(sink.m_replies.size() == before + 1);  // loopback is never throttled
 
         // The builder on its own, into a buffer of exactly `room` bytes.
         std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(room)]);
         const int written = BuildQueryReply(*snapshot, request.Data(), datagram.length, out.get(), room);
-        CHECK(written >= 0 && written <= room);
+        FUZZ_CHECK(written >= 0 && written <= room);
         if (written > 0)
             CheckReply(*snapshot, request.Data(), datagram.length, std::vector<uint8_t>(out.get(), out.get() + written));
     }

@@ -9,9 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <netinet/in.h>
-#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -21,6 +19,7 @@
 #include "MessageIdentifiers.h"
 #include "RakPeerInterface.h"
 #include "platform/sleep.h"
+#include "support/files.h"
 
 namespace {
 
@@ -31,14 +30,6 @@ const char* const kBuildFile = "server64.cfg";
 #endif
 
 constexpr int kWaitMs = 15000;  // generous: sanitizer builds on two cores
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A UDP socket bound to 0.0.0.0 on a free port (0 = pick one).
 class UdpSocket {
@@ -82,33 +73,22 @@ std::vector<uint16_t> FreePorts(int count)
 
 class ServerProcess {
 public:
-    ServerProcess()
-    {
-        char pattern[] = "/tmp/tazu-binary-XXXXXX";
-        if (mkdtemp(pattern))
-            m_strDir = pattern;
-    }
+    ServerProcess() = default;
     ~ServerProcess()
     {
         if (m_nPid > 0) {
             kill(m_nPid, SIGKILL);
             waitpid(m_nPid, nullptr, 0);
         }
-        std::error_code ec;
-        if (!m_strDir.empty())
-            std::filesystem::remove_all(m_strDir, ec);
     }
-    const std::string& Dir() const { return m_strDir; }
-    void Write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(m_strDir + "/" + name, std::ios::binary) << content;
-    }
+    const std::string& Dir() const { return m_dir.Path(); }
+    void Write(const std::string& name, const std::string& content) const { m_dir.Write(name, content); }
 
     // Starts the server; `allowRoot` passes -allow-server-runas-root (CI
     // runs as root).
     bool Start(std::vector<std::string> args, bool allowRoot = true)
     {
-        if (m_strDir.empty())
+        if (!m_dir.Ok())
             return false;
         if (allowRoot)
             args.insert(args.begin(), "-allow-server-runas-root");
@@ -118,11 +98,11 @@ public:
         for (auto& a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        const std::string out = m_strDir + "/stdout.txt";
+        const std::string out = Dir() + "/stdout.txt";
 
         m_nPid = fork();
         if (m_nPid == 0) {
-            if (chdir(m_strDir.c_str()) != 0)
+            if (chdir(Dir().c_str()) != 0)
                 _exit(120);
             const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             const int nullFd = open("/dev/null", O_RDONLY);
@@ -137,8 +117,8 @@ public:
         return m_nPid > 0;
     }
 
-    std::string Stdout() const { return ReadFile(m_strDir + "/stdout.txt"); }
-    std::string Log() const { return ReadFile(m_strDir + "/server_log.txt"); }
+    std::string Stdout() const { return ReadFile(Dir() + "/stdout.txt"); }
+    std::string Log() const { return ReadFile(Dir() + "/server_log.txt"); }
 
     // True once stdout holds `text`; false when the deadline passes or the
     // process has ended without printing it.
@@ -184,7 +164,7 @@ private:
         return true;
     }
 
-    std::string m_strDir;
+    TempDir m_dir{"tazu-binary"};
     pid_t m_nPid = -1;
     int m_nExitCode = -1;
 };

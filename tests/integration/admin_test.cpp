@@ -20,17 +20,6 @@ using namespace funcs_test;
 const char* const LOGGED_IN = "*> Logged in as an admin. <*";
 const char* const LOGIN_FAILED = "*> Failed to log in as an admin. <*";
 
-TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name)
-{
-    TestClient* client = JoinPlayer(fixture, name);
-    if (!client)
-        return nullptr;
-    fixture.WaitFor(*client, MSG_CLIENT_MESSAGE);  // its own connect line comes last
-    fixture.TickFor(5);
-    client->Drain();
-    return client;
-}
-
 BitWriter Login(const std::string& password, int64_t lengthField = -1)
 {
     BitWriter out;
@@ -42,13 +31,7 @@ BitWriter Login(const std::string& password, int64_t lengthField = -1)
 ClientMessageMsg LoginAnswer(ServerFixture& fixture, TestClient& client, const BitWriter& login)
 {
     client.Send(MSG_ADMIN_LOGIN, login);
-    ClientMessageMsg answer;
-    const auto message = fixture.WaitFor(client, MSG_CLIENT_MESSAGE);
-    EXPECT_TRUE(message.has_value());
-    if (message) {
-        EXPECT_TRUE(Decode(message->payload, answer));
-    }
-    return answer;
+    return DecodeOrFail<ClientMessageMsg>(fixture.WaitFor(client, MSG_CLIENT_MESSAGE));
 }
 
 BitWriter Target(int slot)

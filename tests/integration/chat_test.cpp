@@ -25,18 +25,6 @@ constexpr int SLOT_PRIVATE_MESSAGE = 27;
 constexpr int SLOT_CLIENT_TEXT = 31;
 constexpr int SLOT_CLIENT_DATA = 5;
 
-// A joined player whose start-up messages have arrived and been dropped.
-TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name)
-{
-    TestClient* client = JoinPlayer(fixture, name);
-    if (!client)
-        return nullptr;
-    fixture.WaitFor(*client, MSG_CLIENT_MESSAGE);  // its own connect line comes last
-    fixture.TickFor(5);
-    client->Drain();
-    return client;
-}
-
 std::vector<ChatLineMsg> ChatLines(const std::vector<ReceivedMessage>& messages, int id)
 {
     std::vector<ChatLineMsg> lines;

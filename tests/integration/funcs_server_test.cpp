@@ -24,29 +24,6 @@ namespace {
 
 using namespace funcs_test;
 
-template <class TMsg>
-TMsg DecodeOrFail(const std::optional<ReceivedMessage>& message)
-{
-    TMsg decoded;
-    EXPECT_TRUE(message.has_value());
-    if (message) {
-        EXPECT_TRUE(Decode(message->payload, decoded)) << "message " << message->id;
-    }
-    return decoded;
-}
-
-// A joined player whose start-up messages have all arrived and been dropped.
-TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name)
-{
-    TestClient* client = JoinPlayer(fixture, name);
-    if (!client)
-        return nullptr;
-    fixture.WaitFor(*client, MSG_CLIENT_MESSAGE);  // its own connect line comes last
-    fixture.TickFor(5);
-    client->Drain();
-    return client;
-}
-
 TEST(FuncsServer, MaxPlayersIsClampedStoredAndGivenToTheNetwork)
 {
     ServerFixture fixture;

@@ -3,28 +3,19 @@
 // several copies of the scriptable plugin, their hooks, and decoders of the
 // chat lines and the weapon-data message.
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "plugins/plugin_manager.h"
 #include "plugins/scriptable_api.h"
+#include "support/files.h"
 #include "support/server_fixture.h"
 #include "support/test_client.h"
 
 namespace funcs_test {
-
-inline std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
 
 // Server options whose plugins line lists copies of the scriptable plugin
 // under these names, in this order.

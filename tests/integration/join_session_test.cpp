@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
+#include "support/files.h"
 #include "support/join_codec.h"
 #include "support/server_fixture.h"
 
@@ -23,25 +22,6 @@ std::string Format(const char* format, const std::string& name, int slot)
     char buffer[256];
     std::snprintf(buffer, sizeof buffer, format, name.c_str(), slot);
     return buffer;
-}
-
-template <class TMsg>
-TMsg DecodeOrFail(const std::optional<ReceivedMessage>& message)
-{
-    TMsg decoded;
-    EXPECT_TRUE(message.has_value());
-    if (message) {
-        EXPECT_TRUE(Decode(message->payload, decoded)) << "message " << message->id;
-    }
-    return decoded;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
 }
 
 TEST(JoinSession, WhatAJoiningPlayerIsSent)

@@ -210,3 +210,14 @@ TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, Serve
         return nullptr;
     return client;
 }
+
+TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name)
+{
+    TestClient* client = JoinPlayer(fixture, name);
+    if (!client)
+        return nullptr;
+    fixture.WaitFor(*client, MSG_CLIENT_MESSAGE);
+    fixture.TickFor(5);
+    client->Drain();
+    return client;
+}

@@ -4,14 +4,17 @@
 // decoder per server message. Each decoder returns true only when the
 // payload holds exactly its fields (so a stray or missing byte fails).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "shared/join.h"
 #include "shared/wire.h"
+#include "support/test_client.h"
 
 class ServerFixture;
-class TestClient;
 
 struct JoinRequest {
     uint32_t magic = JOIN_MAGIC_CODE;
@@ -114,8 +117,24 @@ bool Decode(const std::vector<uint8_t>& payload, ClientMessageMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, GameMessageMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, ScriptDataMsg& out);
 
+// The message decoded as TMsg; a test failure (and a default TMsg) when the
+// message did not arrive or does not decode.
+template <class TMsg>
+TMsg DecodeOrFail(const std::optional<ReceivedMessage>& message)
+{
+    TMsg decoded;
+    EXPECT_TRUE(message.has_value());
+    if (message) {
+        EXPECT_TRUE(Decode(message->payload, decoded)) << "message " << message->id;
+    }
+    return decoded;
+}
+
 // Connects a client of the fixture and sends the join request; returns the
 // client once the server information (175) has arrived, null otherwise.
 // The 175 is decoded into `info` when given.
 TestClient* JoinPlayer(ServerFixture& fixture, const std::string& name, ServerInfoMsg* info = nullptr);
 TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, ServerInfoMsg* info = nullptr);
+// JoinPlayer, then waits until the player's start-up messages have all
+// arrived (its own connect line comes last) and drops them.
+TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name);

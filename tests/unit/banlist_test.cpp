@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/banlist.h"
+#include "support/files.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -56,17 +57,9 @@ class BanListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tazu-banlist-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_dir);
+        ASSERT_TRUE(m_dir.Ok());
     }
-    void TearDown() override
-    {
-        std::filesystem::current_path(m_previous);
-        std::filesystem::remove_all(m_dir);
-    }
+    void TearDown() override { EXPECT_TRUE(m_dir.Restore()); }
     static void Write(const char* path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
     static std::string Read(const char* path)
     {
@@ -78,7 +71,7 @@ protected:
         return buffer.str();
     }
 
-    std::filesystem::path m_dir, m_previous;
+    ScopedWorkDir m_dir{"tazu-banlist"};
     RecordingTarget m_target;
     FailingFiles m_files;
     CBanList m_list{m_target, m_files};

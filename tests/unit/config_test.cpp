@@ -5,15 +5,13 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/config.h"
+#include "support/files.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -23,40 +21,6 @@ const char* const kBuildFile = "server32.cfg";
 #else
 const char* const kBuildFile = "server64.cfg";
 #endif
-
-// A temporary working directory for the duration of one case.
-class ScopedWorkDir {
-public:
-    ScopedWorkDir()
-    {
-        char pattern[] = "/tmp/tazu-config-XXXXXX";
-        const char* dir = mkdtemp(pattern);
-        if (dir)
-            m_strDir = dir;
-        char cwd[4096];
-        if (getcwd(cwd, sizeof(cwd)))
-            m_strPrevious = cwd;
-        if (!m_strDir.empty() && chdir(m_strDir.c_str()) != 0)
-            m_strDir.clear();
-    }
-    ~ScopedWorkDir()
-    {
-        if (!m_strPrevious.empty() && chdir(m_strPrevious.c_str()) != 0) {
-        }
-        std::error_code ec;
-        if (!m_strDir.empty())
-            std::filesystem::remove_all(m_strDir, ec);
-    }
-    bool Ok() const { return !m_strDir.empty(); }
-    void Write(const std::string& name, const std::string& content) const
-    {
-        std::ofstream(m_strDir + "/" + name, std::ios::binary) << content;
-    }
-
-private:
-    std::string m_strDir;
-    std::string m_strPrevious;
-};
 
 ServerConfig Load(const std::vector<std::string>& args)
 {
@@ -252,7 +216,7 @@ class ConfigTable : public ::testing::TestWithParam<ConfigCase> {};
 TEST_P(ConfigTable, AppliesLikeConstruction)
 {
     const ConfigCase& c = GetParam();
-    ScopedWorkDir dir;
+    ScopedWorkDir dir("tazu-config");
     ASSERT_TRUE(dir.Ok());
     if (!c.serverCfg.empty())
         dir.Write("server.cfg", c.serverCfg);
@@ -278,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ConfigTable, ::testing::ValuesIn(kCases),
 
 TEST(Config, OnlyTheBuildFileIsReadBesidesServerCfg)
 {
-    ScopedWorkDir dir;
+    ScopedWorkDir dir("tazu-config");
     ASSERT_TRUE(dir.Ok());
 #if defined(__i386__)
     dir.Write("server64.cfg", "port 6400\n");
@@ -293,7 +257,7 @@ TEST(Config, OnlyTheBuildFileIsReadBesidesServerCfg)
 
 TEST(Config, MissingOrUnreadableFileIsSkippedSilently)
 {
-    ScopedWorkDir dir;
+    ScopedWorkDir dir("tazu-config");
     ASSERT_TRUE(dir.Ok());
     OutputCapture output;
     ServerConfig config;
@@ -307,7 +271,7 @@ TEST(Config, MissingOrUnreadableFileIsSkippedSilently)
 
 TEST(Config, ReadConfigFileTakesAnyPathAndEmbeddedNulEndsTheLine)
 {
-    ScopedWorkDir dir;
+    ScopedWorkDir dir("tazu-config");
     ASSERT_TRUE(dir.Ok());
     dir.Write("other.cfg", std::string("mapname Ab\0cd\ngamemode Race\n", 29));
     ServerConfig config;

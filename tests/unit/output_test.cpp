@@ -6,21 +6,13 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 
 #include "core/output.h"
+#include "support/files.h"
 
 namespace {
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Sends the process's standard output to a file for the test's lifetime.
 class StdoutToFile {
@@ -60,17 +52,15 @@ class OutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tazu-output-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_strDir = pattern;
+        ASSERT_TRUE(m_dir.Ok());
+        m_strDir = m_dir.Path();
         m_strLog = m_strDir + "/server_log.txt";
     }
     void TearDown() override
     {
         CloseLogFile();
-        std::error_code ec;
-        std::filesystem::remove_all(m_strDir, ec);
     }
+    TempDir m_dir{"tazu-output"};
     std::string m_strDir;
     std::string m_strLog;
 };

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/signals.h"
+#include "support/files.h"
 
 namespace {
 
@@ -61,15 +62,10 @@ class DirectoryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tazu-dir-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_strDir = pattern;
+        ASSERT_TRUE(m_dir.Ok());
+        m_strDir = m_dir.Path();
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_strDir, ec);
-    }
+    TempDir m_dir{"tazu-dir"};
     std::string m_strDir;
 };
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
-#include <filesystem>
 #include <fstream>
 #include <netinet/in.h>
 #include <string>
@@ -19,6 +18,7 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "plugins/plugin_manager.h"
+#include "support/files.h"
 #include "support/output_capture.h"
 
 namespace {
@@ -56,21 +56,10 @@ class ServerTickTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/tazu-tick-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(pattern));
-        m_strDir = pattern;
-        char cwd[4096];
-        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-        m_strPrevious = cwd;
-        ASSERT_EQ(0, chdir(m_strDir.c_str()));
+        ASSERT_TRUE(m_dir.Ok());
         ClearStopRequest();
     }
-    void TearDown() override
-    {
-        EXPECT_EQ(0, chdir(m_strPrevious.c_str()));
-        std::error_code ec;
-        std::filesystem::remove_all(m_strDir, ec);
-    }
+    void TearDown() override { EXPECT_TRUE(m_dir.Restore()); }
     void WriteConfig(const std::string& text) { std::ofstream("server.cfg") << text; }
     bool Construct(CServer& server, std::vector<const char*> args = {})
     {
@@ -85,8 +74,7 @@ protected:
         return sum;
     }
 
-    std::string m_strDir;
-    std::string m_strPrevious;
+    ScopedWorkDir m_dir{"tazu-tick"};
 };
 
 TEST_F(ServerTickTest, StartedAndShutdownLinesAreConsoleOnly)
