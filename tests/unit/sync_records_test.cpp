@@ -35,163 +35,85 @@ std::vector<uint8_t> Written(const Record& record)
     return out.Bytes();
 }
 
+// Fields in declaration order.
 OnFootRecord SampleOnFoot()
 {
-    OnFootRecord r;
-    r.vecPosition = {1, 2, 3};
-    r.fHeading = 0.5f;
-    r.vecVelocity = {4, -1, 0.25f};
-    r.usKeys = 0x0A0B;
-    r.usSurface = 1001;
-    r.usAmmo = 0x0150;
-    r.byHealth = 100;
-    r.byArmour = 50;
-    r.byAction = 0x0C;
-    r.byAnimation = 0x0D;
-    r.byWeapon = 31;
-    r.byFlags = 0x02;
-    return r;
+    return {{1, 2, 3}, 0.5f, {4, -1, 0.25f}, 0x0A0B, 1001, 0x0150, 100, 50, 0x0C, 0x0D, 31, 0x02};
 }
 
 DriverRecord SampleDriver()
 {
-    DriverRecord r;
-    r.usKeys = 0x1122;
-    r.usVehicle = 7;
-    r.usAmmo = 0x0203;
-    r.byHealth = 100;
-    r.byArmour = 10;
-    r.byWeapon = 31;
-    return r;
+    return {0x1122, 7, 0x0203, 100, 10, 31};
 }
 
 PassengerRecord SamplePassenger()
 {
-    PassengerRecord r;
-    r.usVehicle = 0x0102;
-    r.byHealth = 100;
-    r.byArmour = 50;
-    r.bySeat = 3;
-    return r;
+    return {0x0102, 100, 50, 3};
 }
 
 VehicleStateRecord SampleVehicle()
 {
-    VehicleStateRecord r;
-    r.vecPosition = {1, 2, 3};
-    r.vecSpeed = {0.5f, -1, 0.25f};
-    r.quatRotation = {0.25f, 0.5f, 1, -1};
-    r.uDamage = 0x11223344;
-    r.fHealth = 1000.0f;
-    r.byRespawnRequest = 1;
-    r.afAuxPair[0] = 4;
-    r.afAuxPair[1] = 5;
-    r.usAuxWord = 0xBEEF;
-    return r;
+    return {{1, 2, 3}, {0.5f, -1, 0.25f}, {0.25f, 0.5f, 1, -1}, 0x11223344, 1000.0f, 1, {4, 5}, 0xBEEF};
 }
 
-void ExpectOnFoot(const OnFootRecord& a, const OnFootRecord& b)
+// Once the writer is checked against bytes worked out by hand, a record read
+// back equals another exactly when the two write the same bytes.
+template <class Record>
+void ExpectSame(const Record& a, const Record& b)
 {
-    EXPECT_EQ(a.vecPosition, b.vecPosition);
-    EXPECT_EQ(a.fHeading, b.fHeading);
-    EXPECT_EQ(a.vecVelocity, b.vecVelocity);
-    EXPECT_EQ(a.usKeys, b.usKeys);
-    EXPECT_EQ(a.usSurface, b.usSurface);
-    EXPECT_EQ(a.usAmmo, b.usAmmo);
-    EXPECT_EQ(a.byHealth, b.byHealth);
-    EXPECT_EQ(a.byArmour, b.byArmour);
-    EXPECT_EQ(a.byAction, b.byAction);
-    EXPECT_EQ(a.byAnimation, b.byAnimation);
-    EXPECT_EQ(a.byWeapon, b.byWeapon);
-    EXPECT_EQ(a.byFlags, b.byFlags);
+    EXPECT_EQ(Written(a), Written(b));
 }
 
-void ExpectVehicle(const VehicleStateRecord& a, const VehicleStateRecord& b)
+// `record` is written as `bytes`, and reading `bytes` gives it back whole.
+template <class Record>
+void ExpectTravelsAs(const Record& record, const std::vector<uint8_t>& bytes)
 {
-    EXPECT_EQ(a.vecPosition, b.vecPosition);
-    EXPECT_EQ(a.vecSpeed, b.vecSpeed);
-    EXPECT_EQ(a.quatRotation, b.quatRotation);
-    EXPECT_EQ(a.uDamage, b.uDamage);
-    EXPECT_EQ(a.fHealth, b.fHealth);
-    EXPECT_EQ(a.byRespawnRequest, b.byRespawnRequest);
-    EXPECT_EQ(a.afAuxPair[0], b.afAuxPair[0]);
-    EXPECT_EQ(a.afAuxPair[1], b.afAuxPair[1]);
-    EXPECT_EQ(a.usAuxWord, b.usAuxWord);
+    ASSERT_EQ(bytes.size(), Record::SIZE);
+    EXPECT_EQ(Written(record), bytes);
+    Record read;
+    BitReader in(bytes);
+    EXPECT_TRUE(ReadRecord(in, read));
+    EXPECT_TRUE(in.Exhausted());
+    ExpectSame(read, record);
 }
 
 TEST(SyncRecords, OnFootAndAimTravelAsReversedBlocks)
 {
     // Last field first: flags, weapon, animation, action, armour, health,
     // ammunition, surface, keys, velocity z y x, heading, position z y x.
-    const std::vector<uint8_t> onFoot = Wire({{0x02, 1}, {31, 1}, {0x0D, 1}, {0x0C, 1}, {50, 1}, {100, 1},
-                                              {0x0150, 2}, {1001, 2}, {0x0A0B, 2},
-                                              {F_QUARTER, 4}, {F_MINUS_1, 4}, {F_4, 4}, {F_HALF, 4},
-                                              {F_3, 4}, {F_2, 4}, {F_1, 4}});
-    ASSERT_EQ(onFoot.size(), OnFootRecord::SIZE);
-    EXPECT_EQ(Written(SampleOnFoot()), onFoot);
-    OnFootRecord readOnFoot;
-    BitReader onFootIn(onFoot);
-    EXPECT_TRUE(ReadRecord(onFootIn, readOnFoot));
-    ExpectOnFoot(readOnFoot, SampleOnFoot());
-    EXPECT_TRUE(onFootIn.Exhausted());
-
-    AimRecord aim;
-    aim.vecAimPosition = {1, 2, 3};
-    aim.vecAimDirection = {0.5f, -1, 0.25f};
-    const std::vector<uint8_t> aimBytes =
-        Wire({{F_QUARTER, 4}, {F_MINUS_1, 4}, {F_HALF, 4}, {F_3, 4}, {F_2, 4}, {F_1, 4}});
-    ASSERT_EQ(aimBytes.size(), AimRecord::SIZE);
-    EXPECT_EQ(Written(aim), aimBytes);
-    AimRecord readAim;
-    BitReader aimIn(aimBytes);
-    EXPECT_TRUE(ReadRecord(aimIn, readAim));
-    EXPECT_EQ(readAim.vecAimPosition, aim.vecAimPosition);
-    EXPECT_EQ(readAim.vecAimDirection, aim.vecAimDirection);
+    ExpectTravelsAs(SampleOnFoot(), Wire({{0x02, 1}, {31, 1}, {0x0D, 1}, {0x0C, 1}, {50, 1}, {100, 1},
+                                          {0x0150, 2}, {1001, 2}, {0x0A0B, 2},
+                                          {F_QUARTER, 4}, {F_MINUS_1, 4}, {F_4, 4}, {F_HALF, 4},
+                                          {F_3, 4}, {F_2, 4}, {F_1, 4}}));
+    // Direction z y x, then position z y x.
+    ExpectTravelsAs(AimRecord{{1, 2, 3}, {0.5f, -1, 0.25f}},
+                    Wire({{F_QUARTER, 4}, {F_MINUS_1, 4}, {F_HALF, 4}, {F_3, 4}, {F_2, 4}, {F_1, 4}}));
 }
 
 TEST(SyncRecords, DriverAndPassengerTravelAsReversedBlocks)
 {
     // Weapon, armour, health, ammunition, vehicle, keys.
     const std::vector<uint8_t> driver = {0x1F, 0x0A, 0x64, 0x02, 0x03, 0x00, 0x07, 0x11, 0x22};
-    EXPECT_EQ(Written(SampleDriver()), driver);
-    DriverRecord readDriver;
-    BitReader driverIn(driver);
-    EXPECT_TRUE(ReadRecord(driverIn, readDriver));
-    EXPECT_EQ(readDriver.usKeys, 0x1122);
-    EXPECT_EQ(readDriver.usVehicle, 7);
-    EXPECT_EQ(readDriver.usAmmo, 0x0203);
-    EXPECT_EQ(readDriver.byHealth, 100);
-    EXPECT_EQ(readDriver.byArmour, 10);
-    EXPECT_EQ(readDriver.byWeapon, 31);
+    ExpectTravelsAs(SampleDriver(), driver);
+    DriverRecord read;
+    BitReader in(driver);
+    ReadRecord(in, read);
+    EXPECT_EQ(read.usVehicle, 7);
+    EXPECT_EQ(read.usKeys, 0x1122);
 
     // Seat, armour, health, vehicle.
-    const std::vector<uint8_t> passenger = {0x03, 0x32, 0x64, 0x01, 0x02};
-    EXPECT_EQ(Written(SamplePassenger()), passenger);
-    PassengerRecord readPassenger;
-    BitReader passengerIn(passenger);
-    EXPECT_TRUE(ReadRecord(passengerIn, readPassenger));
-    EXPECT_EQ(readPassenger.usVehicle, 0x0102);
-    EXPECT_EQ(readPassenger.byHealth, 100);
-    EXPECT_EQ(readPassenger.byArmour, 50);
-    EXPECT_EQ(readPassenger.bySeat, 3);
+    ExpectTravelsAs(SamplePassenger(), {0x03, 0x32, 0x64, 0x01, 0x02});
 }
 
 TEST(SyncRecords, VehicleStateTravelsAsOneReversedBlock)
 {
     // Auxiliary word, auxiliary pair (second first), respawn byte, health,
     // damage, rotation w z y x, speed z y x, position z y x.
-    const std::vector<uint8_t> vehicle = Wire({{0xBEEF, 2}, {F_5, 4}, {F_4, 4}, {1, 1}, {F_1000, 4},
-                                               {0x11223344, 4},
-                                               {F_MINUS_1, 4}, {F_1, 4}, {F_HALF, 4}, {F_QUARTER, 4},
-                                               {F_QUARTER, 4}, {F_MINUS_1, 4}, {F_HALF, 4},
-                                               {F_3, 4}, {F_2, 4}, {F_1, 4}});
-    ASSERT_EQ(vehicle.size(), VehicleStateRecord::SIZE);
-    EXPECT_EQ(Written(SampleVehicle()), vehicle);
-    VehicleStateRecord read;
-    BitReader in(vehicle);
-    EXPECT_TRUE(ReadRecord(in, read));
-    ExpectVehicle(read, SampleVehicle());
-    EXPECT_TRUE(in.Exhausted());
+    ExpectTravelsAs(SampleVehicle(), Wire({{0xBEEF, 2}, {F_5, 4}, {F_4, 4}, {1, 1}, {F_1000, 4},
+                                           {0x11223344, 4},
+                                           {F_MINUS_1, 4}, {F_1, 4}, {F_HALF, 4}, {F_QUARTER, 4},
+                                           {F_QUARTER, 4}, {F_MINUS_1, 4}, {F_HALF, 4},
+                                           {F_3, 4}, {F_2, 4}, {F_1, 4}}));
 }
 
 TEST(SyncRecords, RecordsRoundTripInsideAMessageOffAByteBoundary)
@@ -227,14 +149,11 @@ TEST(SyncRecords, RecordsRoundTripInsideAMessageOffAByteBoundary)
     EXPECT_TRUE(ReadRecord(in, passenger));
     EXPECT_EQ(in.BitsLeft(), 7u);  // the last byte's padding
 
-    EXPECT_EQ(driver.usKeys, SampleDriver().usKeys);
-    EXPECT_EQ(driver.byWeapon, SampleDriver().byWeapon);
-    ExpectVehicle(vehicle, SampleVehicle());
-    ExpectOnFoot(onFoot, SampleOnFoot());
-    EXPECT_EQ(readAim.vecAimPosition, aim.vecAimPosition);
-    EXPECT_EQ(readAim.vecAimDirection, aim.vecAimDirection);
-    EXPECT_EQ(passenger.usVehicle, SamplePassenger().usVehicle);
-    EXPECT_EQ(passenger.bySeat, SamplePassenger().bySeat);
+    ExpectSame(driver, SampleDriver());
+    ExpectSame(vehicle, SampleVehicle());
+    ExpectSame(onFoot, SampleOnFoot());
+    ExpectSame(readAim, aim);
+    ExpectSame(passenger, SamplePassenger());
 }
 
 // The same layouts as packed structs, written by RakNet as single values.
