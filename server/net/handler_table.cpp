@@ -2,6 +2,7 @@
 
 #include "net/chat.h"
 #include "net/join.h"
+#include "session/spawn_handlers.h"
 #include "shared/message_ids.h"
 
 // Every client-to-server message, in identifier order. 145, 146 and 256 are
@@ -26,10 +27,10 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_CHAT, HandleChat},
     {MSG_PRIVATE_MESSAGE, HandlePrivateMessage},
     {MSG_COMMAND, HandleCommand},
-    {MSG_CLASS_CYCLE, nullptr},
-    {MSG_SPAWN_REQUEST, nullptr},
-    {MSG_SPAWN, nullptr},
-    {MSG_DEATH, nullptr},
+    {MSG_CLASS_CYCLE, HandleClassCycle},
+    {MSG_SPAWN_REQUEST, HandleSpawnRequest},
+    {MSG_SPAWN, HandleSpawn},
+    {MSG_DEATH, HandleDeath},
     {MSG_PLAYER_ACTION_A, nullptr},
     {MSG_PLAYER_ACTION_B, nullptr},
     {MSG_VEHICLE_ENTRY_REQUEST, nullptr},

@@ -5,8 +5,11 @@
 
 #include "entities/entity_pool.h"
 #include "players/player.h"
+#include "players/sync_links.h"
 
 class IMessageSink;
+class IPlayerStreaming;
+class IPlayerBlips;
 class CWorldSettings;
 class CWeaponData;
 
@@ -49,6 +52,14 @@ public:
     ~CPlayerPool() { DeleteAll(); }
 
     const PlayerServices& Services() const { return m_services; }
+    // The streamer, once the server has made it (null: nobody is streamed).
+    void SetStreaming(IPlayerStreaming* streaming) { m_pStreaming = streaming; }
+    IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
+    void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
+    const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
+    // The coordinate blips shown on world changes (null: none exist).
+    void SetBlips(IPlayerBlips* blips) { m_pBlips = blips; }
+    IPlayerBlips* GetBlips() const { return m_pBlips; }
 
     // Builds the player in the slot, joined at `now`, and raises
     // OnPlayerConnect. False when the slot is taken or out of range, the name
@@ -84,5 +95,8 @@ public:
 
 private:
     PlayerServices m_services;
+    IPlayerStreaming* m_pStreaming = nullptr;
+    SyncLinks m_syncLinks;
+    IPlayerBlips* m_pBlips = nullptr;
     int32_t m_nCount = 0;
 };

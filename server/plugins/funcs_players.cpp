@@ -217,4 +217,5 @@ void FillPlayerSlots(PluginFuncs& funcs)
     funcs.GetPlayerName = GetPlayerName;
     funcs.SetPlayerName = SetPlayerName;
     funcs.GetPlayerLastPing = GetPlayerLastPing;
+    FillPlayerStateSlots(funcs);
 }

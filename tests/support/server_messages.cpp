@@ -1,6 +1,7 @@
 #include "support/server_messages.h"
 
 #include "shared/message_ids.h"
+#include "support/player_state_messages.h"
 #include "support/server_fixture.h"
 #include "support/test_client.h"
 
@@ -255,7 +256,7 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
         return DecodeChatLine(payload, line);
     }
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
-    default: return false;
+    default: return DecodePlayerMessage(id, payload).has_value();
     }
 }
 
