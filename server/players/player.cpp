@@ -108,7 +108,7 @@ void CPlayer::WriteJoinedMessage(BitWriter& out) const
 CPlayer::~CPlayer()
 {
     const uint8_t reason = m_byQuitReason;
-    StopSpectatorsOf();
+    StopSpectators(false);
     AnnounceDisconnect(*this, reason);
     // Out of any vehicle (with vehicle entry), out of the world grid and
     // streaming (with streaming).

@@ -133,8 +133,9 @@ public:
     void SetSecondaryWorld(int world);  // 0 = none
     // Another player in the same world, or nobody (NO_PLAYER).
     void SetSpectateTarget(int target);
-    // Whoever spectates this player stops (its destruction).
-    void StopSpectatorsOf();
+    // Whoever spectates this player stops (its destruction), or only those
+    // in another world than the player's (its world change).
+    void StopSpectators(bool onlyFromOtherWorlds);
     // 251: the client is to connect to another server. Null texts are empty.
     void SendToServer(const char* address, uint16_t port, const char* text1, const char* text2, const char* text3);
 
@@ -234,6 +235,9 @@ private:
     // Out of the world after death or forced class selection: camera locked,
     // projectiles forgotten, out of the grid and of everyone's view.
     void LeaveWorld();
+    // Out of any vehicle, not spawned, state 8; false when that deleted the
+    // player.
+    bool LeaveSpawnedState();
     void JoinWorldGrid();
     void LeaveWorldGrid();
     void ClearProjectiles();

@@ -383,12 +383,7 @@ void CPlayer::SetWorld(int world)
     ShowWorldBlips();
     // Spectating needs both in one world: who watches this player from the
     // old one stops.
-    for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
-        CPlayer* spectator = m_pool.Get(slot);
-        if (spectator && spectator != this && spectator->m_bySpectateTarget == m_nId &&
-            spectator->m_usWorld != m_usWorld)
-            spectator->SetSpectateTarget(NO_PLAYER);
-    }
+    StopSpectators(true);
     if (IsPendingDelete())
         return;
     UpdateStreaming();
@@ -430,11 +425,12 @@ void CPlayer::SetSpectateTarget(int target)
     SendToSelf(out, HIGH_PRIO, REL_RELIABLE);
 }
 
-void CPlayer::StopSpectatorsOf()
+void CPlayer::StopSpectators(bool onlyFromOtherWorlds)
 {
     for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
         CPlayer* spectator = m_pool.Get(slot);
-        if (spectator && spectator != this && spectator->m_bySpectateTarget == m_nId)
+        if (spectator && spectator != this && spectator->m_bySpectateTarget == m_nId &&
+            !(onlyFromOtherWorlds && spectator->m_usWorld == m_usWorld))
             spectator->SetSpectateTarget(NO_PLAYER);
     }
 }

@@ -150,6 +150,16 @@ void CPlayer::Spawn(uint32_t now)
     m_bSpawnPending = false;
 }
 
+bool CPlayer::LeaveSpawnedState()
+{
+    LeaveAnyVehicle();
+    if (IsPendingDelete())
+        return false;
+    m_bSpawned = false;
+    SetState(PLAYER_STATE_NOT_SPAWNED);
+    return !IsPendingDelete();
+}
+
 void CPlayer::LeaveWorld()
 {
     m_bCameraLocked = true;
@@ -164,12 +174,7 @@ void CPlayer::Die(int killerSlot, int reason, int bodyPart)
     if (IsPendingDelete() || m_nState == PLAYER_STATE_NOT_SPAWNED)
         return;
     CEntityHold hold(this);
-    LeaveAnyVehicle();
-    if (IsPendingDelete())
-        return;
-    m_bSpawned = false;
-    SetState(PLAYER_STATE_NOT_SPAWNED);
-    if (IsPendingDelete())
+    if (!LeaveSpawnedState())
         return;
     // Only a player who is there counts as the killer.
     CPlayer* killer = (killerSlot >= 0 && killerSlot < MAX_PLAYERS) ? m_pool.Get(killerSlot) : nullptr;
@@ -181,8 +186,11 @@ void CPlayer::Die(int killerSlot, int reason, int bodyPart)
     out.WriteU8(killer ? static_cast<uint8_t>(killer->GetId()) : NO_PLAYER);
     out.WriteU8(static_cast<uint8_t>(bodyPart));
     m_pool.Services().sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    const int killerId = killer ? killer->GetId() : -1;
     LeaveWorld();
-    PluginManager().OnPlayerDeath(this, m_nId, killer, killer ? killer->GetId() : -1, reason, bodyPart);
+    // Looked up again: leaving the others' view may have run plugin code.
+    killer = killerId >= 0 ? m_pool.Get(killerId) : nullptr;
+    PluginManager().OnPlayerDeath(this, m_nId, killer, killer ? killerId : -1, reason, bodyPart);
 }
 
 void CPlayer::ForceClassSelection()
@@ -190,12 +198,7 @@ void CPlayer::ForceClassSelection()
     if (IsPendingDelete())
         return;
     CEntityHold hold(this);
-    LeaveAnyVehicle();
-    if (IsPendingDelete())
-        return;
-    m_bSpawned = false;
-    SetState(PLAYER_STATE_NOT_SPAWNED);
-    if (IsPendingDelete())
+    if (!LeaveSpawnedState())
         return;
     LeaveWorld();
     m_byHealth = 100;

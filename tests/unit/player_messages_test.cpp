@@ -11,6 +11,7 @@
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
+#include "support/fake_player_host.h"
 #include "support/output_capture.h"
 #include "support/recording_sink.h"
 #include "support/server_messages.h"
@@ -18,17 +19,7 @@
 
 namespace {
 
-class FakeHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override { ++listChanges; }
-    void KickRequested(int slot) override { kicked.push_back(slot); }
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-
-    int listChanges = 0;
-    std::vector<int> kicked;
-};
+using FakeHost = FakePlayerHost;
 
 class PlayerMessagesTest : public ::testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include "players/player_streaming.h"
 #include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
+#include "support/fake_player_host.h"
 #include "support/output_capture.h"
 #include "support/player_state_messages.h"
 #include "support/recording_sink.h"
@@ -25,14 +26,7 @@
 
 namespace {
 
-class FakeHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override {}
-    void KickRequested(int) override {}
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-};
+using FakeHost = FakePlayerHost;
 
 // Viewers are whatever the test says; every call is counted.
 class FakeStreaming final : public IPlayerStreaming {
