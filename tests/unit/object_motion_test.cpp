@@ -68,7 +68,7 @@ TEST(ObjectMotion, MoveAcrossClockWrap)
     Vector3 position;
     move.Advance(0xFFFFFF80u, position);
     ExpectNear(position, 1, 0, 0);
-    move.Advance(0x40u, position);  // past the wrap, three quarters
+    move.Advance(0x80u, position);  // past the wrap, three quarters
     ExpectNear(position, 3, 0, 0);
     EXPECT_TRUE(move.times.InProgress());
     move.Advance(0x100u, position);
