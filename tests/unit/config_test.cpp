@@ -70,6 +70,7 @@ struct ConfigCase {
     std::string buildCfg;   // empty: no file
     std::function<void(ServerConfig&)> expect;  // applied to the defaults
     std::vector<const char*> warnings;          // keys warned about, in order
+    std::vector<std::string> firstLines = {};   // printed before those warnings
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os)
@@ -168,7 +169,8 @@ const std::vector<ConfigCase> kCases = {
      },
      {}},
     {"OptionNamesAreCaseSensitive", {"-PORT", "9000", "-allow-server-runas-root"}, "", "",
-     [](ServerConfig& e) { e.bAllowRunAsRoot = true; }, {}},
+     [](ServerConfig& e) { e.bAllowRunAsRoot = true; }, {},
+     {"Warning: unknown command-line option '-PORT' is ignored; did you mean '-port'?"}},
     {"LongLineIsTwoPieces", {}, k600Line, "",
      [](ServerConfig& e) {
          std::strcpy(e.szGameMode, std::string(63, 'g').c_str());
@@ -230,7 +232,7 @@ TEST_P(ConfigTable, AppliesLikeConstruction)
     c.expect(expected);
     ExpectSame(expected, actual);
 
-    std::vector<std::string> expectedWarnings;
+    std::vector<std::string> expectedWarnings = c.firstLines;
     for (const char* key : c.warnings)
         expectedWarnings.push_back(Warning(key));
     EXPECT_EQ(expectedWarnings, output.Lines());
@@ -294,6 +296,61 @@ TEST(Config, AppendNameSuffixAgainAfterARename)
     std::strcpy(config.szNameSuffix, "");
     AppendNameSuffix(config);
     EXPECT_STREQ("Renamed-x", config.szServerName);
+}
+
+// A misspelt key loads nothing; one line names the file, the line and the
+// key that was probably meant. Far-off words and "#" lines stay comments.
+TEST(Config, KeysWithinTwoEditsOfAKnownKeyGetOneHint)
+{
+    ScopedWorkDir dir("tazu-config");
+    ASSERT_TRUE(dir.Ok());
+    dir.Write("server.cfg",
+              "# plugin commented out\n"
+              "plugin welcome\n"
+              "maxplayer 10\r\n"
+              "SERVRNAME Typo\n"
+              "#maxplayer 5\n"
+              "prot 9000\n"
+              "foo bar\n"
+              "map Docks\n"
+              "q 1\n"
+              "query_brust 3\n");
+    dir.Write(kBuildFile, std::string(600, 'x') + "\nadminpas x\n");
+    OutputCapture output;
+    const ServerConfig config = Load({});
+    ExpectSame(ServerConfig(), config);
+    const std::string build = kBuildFile;
+    const std::vector<std::string> expected = {
+        "Warning: 'plugin' in server.cfg line 2 is no key and is ignored; did you mean 'plugins'?",
+        "Warning: 'maxplayer' in server.cfg line 3 is no key and is ignored; did you mean 'maxplayers'?",
+        "Warning: 'SERVRNAME' in server.cfg line 4 is no key and is ignored; did you mean 'servername'?",
+        "Warning: 'prot' in server.cfg line 6 is no key and is ignored; did you mean 'port'?",
+        "Warning: 'query_brust' in server.cfg line 10 is no key and is ignored; did you mean 'query_burst'?",
+        // The long first line is two pieces but one line number.
+        "Warning: 'adminpas' in " + build + " line 2 is no key and is ignored; did you mean 'adminpass'?",
+    };
+    EXPECT_EQ(expected, output.Lines());
+    EXPECT_EQ(expected, output.LogLines());
+}
+
+// An argument that looks like an option but is none gets one line; the value
+// of the option before it never does, whatever it looks like.
+TEST(Config, UnknownCommandLineOptionsGetOneWarningEach)
+{
+    ScopedWorkDir dir("tazu-config");
+    ASSERT_TRUE(dir.Ok());
+    OutputCapture output;
+    const ServerConfig config =
+        Load({"-prot", "9000", "-port", "-5", "-appendname", "-x", "-z", "plain", "--maxplayers", "3", "-h"});
+    EXPECT_EQ(-5, config.nCmdLinePort);
+    EXPECT_STREQ("-x", config.szNameSuffix);
+    EXPECT_EQ(100, config.nMaxPlayersCap);
+    const std::vector<std::string> expected = {
+        "Warning: unknown command-line option '-prot' is ignored; did you mean '-port'?",
+        "Warning: unknown command-line option '-z' is ignored.",
+        "Warning: unknown command-line option '--maxplayers' is ignored; did you mean '-maxplayers'?",
+    };
+    EXPECT_EQ(expected, output.Lines());
 }
 
 TEST(Config, NullArgumentsAreHarmless)
