@@ -105,7 +105,9 @@ int32_t CPluginManager::LoadPlugin(const char* requestedName)
     // Counted before the entry point runs: the plugin finds itself in the
     // registry and may set its exports from there.
     int id = RegisterPlugin(name, library);
+    SetPluginEntryPointRunning(true);
     uint32_t accepted = entry(&m_funcs, &m_aCallbacks[id], &m_aInfo[id]);
+    SetPluginEntryPointRunning(false);
     if (accepted == 0) {
         --m_nCount;
         StdoutOnly("Plugin error >> TazuPluginInit in '%s' returned 0.\n", path);

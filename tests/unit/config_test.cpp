@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/config_keys.h"
 #include "support/files.h"
 #include "support/output_capture.h"
 
@@ -351,6 +352,27 @@ TEST(Config, UnknownCommandLineOptionsGetOneWarningEach)
         "Warning: unknown command-line option '--maxplayers' is ignored; did you mean '-maxplayers'?",
     };
     EXPECT_EQ(expected, output.Lines());
+}
+
+// scripts/run.sh writes a commented server.cfg on a first start: it names
+// every key, and as written (all comments) it reads as the defaults, silently.
+TEST(Config, TheRunScriptsTemplateNamesEveryKeyAndChangesNothing)
+{
+    const std::string script = ReadFile(std::string(TAZU_SOURCE_DIR) + "/scripts/run.sh");
+    const size_t begin = script.find("<<'CFG'\n");
+    const size_t end = script.find("\nCFG\n");
+    ASSERT_NE(std::string::npos, begin);
+    ASSERT_NE(std::string::npos, end);
+    const std::string tmpl = script.substr(begin + 8, end + 1 - (begin + 8));
+    for (size_t i = 0; i < g_nConfigKeyCount; ++i)
+        EXPECT_NE(std::string::npos, tmpl.find(std::string("\n# ") + g_aConfigKeys[i].name + " ")) << g_aConfigKeys[i].name;
+
+    ScopedWorkDir dir("tazu-config");
+    ASSERT_TRUE(dir.Ok());
+    dir.Write("server.cfg", tmpl);
+    OutputCapture output;
+    ExpectSame(ServerConfig(), Load({}));
+    EXPECT_TRUE(output.Lines().empty());
 }
 
 TEST(Config, NullArgumentsAreHarmless)
