@@ -9,8 +9,8 @@
 
 class IMessageSink;
 class IPlayerStreaming;
-class IPlayerBlips;
 class CWorldSettings;
+class IPlayerWorldTables;
 class CWeaponData;
 
 // What players need of the server beyond their pool's own state; the server
@@ -57,9 +57,10 @@ public:
     IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
     void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
     const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
-    // The coordinate blips shown on world changes (null: none exist).
-    void SetBlips(IPlayerBlips* blips) { m_pBlips = blips; }
-    IPlayerBlips* GetBlips() const { return m_pBlips; }
+    // The world room's tables, sent at join and on world changes (null:
+    // none).
+    void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
+    IPlayerWorldTables* GetWorldTables() const { return m_pWorldTables; }
 
     // Builds the player in the slot, joined at `now`, and raises
     // OnPlayerConnect. False when the slot is taken or out of range, the name
@@ -97,6 +98,6 @@ private:
     PlayerServices m_services;
     IPlayerStreaming* m_pStreaming = nullptr;
     SyncLinks m_syncLinks;
-    IPlayerBlips* m_pBlips = nullptr;
+    IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
 };

@@ -11,7 +11,7 @@
 #include "net/network.h"
 #include "players/player.h"
 #include "players/player_pool.h"
-#include "players/player_blips.h"
+#include "players/player_world_tables.h"
 #include "players/player_streaming.h"
 #include "players/sync_links.h"
 #include "plugins/plugin_manager.h"
@@ -360,14 +360,14 @@ void CPlayer::PutOnFoot(float lift)
 
 void CPlayer::HideWorldBlips()
 {
-    if (IPlayerBlips* blips = m_pool.GetBlips())
-        blips->HideWorldBlips(*this);
+    if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
+        tables->HideWorldBlips(*this);
 }
 
 void CPlayer::ShowWorldBlips()
 {
-    if (IPlayerBlips* blips = m_pool.GetBlips())
-        blips->ShowWorldBlips(*this);
+    if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
+        tables->ShowWorldBlips(*this);
 }
 
 void CPlayer::SetWorld(int world)

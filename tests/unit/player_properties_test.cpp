@@ -13,7 +13,7 @@
 #include "core/config.h"
 #include "entities/sector_grid.h"
 #include "net/network.h"
-#include "players/player_blips.h"
+#include "players/player_world_tables.h"
 #include "players/player_pool.h"
 #include "players/player_streaming.h"
 #include "plugins/plugin_manager.h"
@@ -55,8 +55,9 @@ protected:
     }
 };
 
-class FakeBlips final : public IPlayerBlips {
+class FakeBlips final : public IPlayerWorldTables {
 public:
+    void SendJoinTables(CPlayer&) override {}
     void HideWorldBlips(CPlayer& player) override { calls.push_back("hide " + std::to_string(player.m_usWorld)); }
     void ShowWorldBlips(CPlayer& player) override { calls.push_back("show " + std::to_string(player.m_usWorld)); }
     std::vector<std::string> calls;
@@ -107,7 +108,7 @@ protected:
         callbacks->OnPlayerUpdate = [](int32_t id, int32_t type) { Record("update" + Join({id, type})); };
         m_streaming.pool = m_pool.get();
         m_pool->SetStreaming(&m_streaming);
-        m_pool->SetBlips(&m_blips);
+        m_pool->SetWorldTables(&m_blips);
         m_world.SetClassSelectionCameraPosition(Vector3(1, 2, 3));
         m_world.SetClassSelectionCameraLookAt(Vector3(4, 5, 6));
         m_world.SetClassSelectionPlayerPosition(Vector3(7, 8, 9));
