@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include "core/config.h"
-#include "core/output.h"
+#include "platform/output.h"
 #include "core/server.h"
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/sleep.h"
