@@ -25,9 +25,13 @@ void FillFunctionTable(PluginFuncs& funcs)
     funcs.structSize = sizeof(PluginFuncs);
     FillServerSlots(funcs);
     FillSettingsSlots(funcs);
-    FillPlayerSlots(funcs);
+    FillPlayerIdentitySlots(funcs);
+    FillPlayerPropertySlots(funcs);
     FillVehicleSlots(funcs);
     FillWorldSlots(funcs);
+    FillPickupSlots(funcs);
+    FillCheckpointSlots(funcs);
+    FillObjectSlots(funcs);
 }
 
 int32_t CopyTextOut(char* buffer, size_t size, const char* value)

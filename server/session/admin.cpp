@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/config.h"
+#include "platform/server_config.h"
 #include "core/server.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
