@@ -15,6 +15,7 @@
 #include "world/object.h"
 #include "world/pickup.h"
 #include "world/vehicle.h"
+#include "world/world_tables.h"
 
 CServer* g_pServer = nullptr;
 
@@ -29,7 +30,8 @@ CServer::CServer(IClock& clock)
       m_pHost(std::make_unique<CServerHost>(*this)),
       m_pWorld(std::make_unique<CWorldSettings>(m_config, m_sink, *m_pHost)),
       m_pConnections(std::make_unique<CConnectionTable>()),
-      m_pWeaponData(std::make_unique<CWeaponData>(m_sink))
+      m_pWeaponData(std::make_unique<CWeaponData>(m_sink)),
+      m_pWorldTables(std::make_unique<CWorldTables>(m_sink))
 {
     g_pServer = this;
 }
@@ -59,8 +61,10 @@ CServer::~CServer()
         m_pPlayerPool->DeleteAll();
     m_pVehiclePool.reset();
     m_pPlayerPool.reset();
+    m_pWorldTables->Blips().SetPlayers(nullptr);
     // 4. Streamer.
-    // 5. Radio stream table.
+    // 5. Radio stream table (it goes with the server object; nothing is
+    //    announced).
 
     // 6. Network endpoint: shuts the peer down with its disconnection notices.
     m_sink.SetEndpoint(nullptr);
@@ -96,6 +100,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     PluginManager().LoadPluginList(m_config.szPlugins);
 
     // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
+    m_pWorldTables->KeyBinds().ResetAll(false);
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
 
@@ -132,10 +137,12 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 15. Player, vehicle, pickup and object pools, radio stream table,
     //     checkpoint pool, in this order.
     m_pPlayerPool = std::make_unique<CPlayerPool>(GetPlayerServices());
+    m_pPlayerPool->SetWorldTables(m_pWorldTables.get());
+    m_pWorldTables->Blips().SetPlayers(m_pPlayerPool.get());
     m_pVehiclePool = std::make_unique<CVehiclePool>();
     m_pPickupPool = std::make_unique<CPickupPool>();
     m_pObjectPool = std::make_unique<CObjectPool>();
-    // (the radio stream table comes here)
+    // (the radio stream table is a member: it exists from the start)
     m_pCheckpointPool = std::make_unique<CCheckpointPool>();
 
     // 16. Console only: these lines never go to the log.
@@ -230,6 +237,7 @@ void CServer::Tick()
     // 9. Game clock and its periodic time messages.
     m_pWorld->Tick(m_uTime);
     // 10. Pending key-bind changes.
+    m_pWorldTables->KeyBinds().Flush();
 
     // 11. The plugins' frame callback.
     const uint64_t frameStart = m_clock.Microseconds();

@@ -27,6 +27,7 @@ class CServerHost;
 class CConnectionTable;
 class CWorldSettings;
 class CWeaponData;
+class CWorldTables;
 struct PlayerServices;
 
 enum PerfCounter : int {
@@ -93,6 +94,9 @@ public:
     // Where every message to clients goes (drops them while there is no
     // endpoint).
     IMessageSink& GetSink() { return m_sink; }
+    // Coordinate blips, key binds and radio streams (live as long as the
+    // server).
+    CWorldTables& GetWorldTables() { return *m_pWorldTables; }
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
@@ -143,6 +147,7 @@ private:
     std::unique_ptr<CConnectionTable> m_pConnections;
     CBanList m_banList{NetworkBanTarget()};
     std::unique_ptr<CWeaponData> m_pWeaponData;
+    std::unique_ptr<CWorldTables> m_pWorldTables;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;
