@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "content/weapon_data.h"
-#include "core/announce.h"
+#include "players/announce.h"
 #include "entities/entity_hold.h"
 #include "net/message_sink.h"
 #include "net/network.h"
@@ -66,7 +66,7 @@ void CPlayer::SendJoinMessages()
     BitWriter out;
     WriteJoinedMessage(out);
     services.sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
-    AnnounceConnect(*this);
+    AnnounceConnect(*this, services.world);
 }
 
 void CPlayer::SendServerInfo()
@@ -112,7 +112,7 @@ CPlayer::~CPlayer()
 {
     const uint8_t reason = m_byQuitReason;
     StopSpectators(false);
-    AnnounceDisconnect(*this, reason);
+    AnnounceDisconnect(*this, reason, m_pool.Services().world);
     // Out of any vehicle (with vehicle entry), out of the world grid and
     // streaming (with streaming).
     BitWriter out;

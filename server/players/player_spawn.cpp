@@ -1,8 +1,8 @@
 // Class selection, spawning and death: how a joined player enters the world
 // and leaves it again. The client drives it (class cycle, spawn request,
 // spawned, death); plugins may veto the spawn request and force either way.
-#include "core/announce.h"
 #include "entities/entity_hold.h"
+#include "players/announce.h"
 #include "net/message_sink.h"
 #include "net/network.h"
 #include "players/player.h"
@@ -178,7 +178,7 @@ void CPlayer::Die(int killerSlot, int reason, int bodyPart)
         return;
     // Only a player who is there counts as the killer.
     CPlayer* killer = (killerSlot >= 0 && killerSlot < MAX_PLAYERS) ? m_pool.Get(killerSlot) : nullptr;
-    AnnounceDeath(*this, killer, reason, bodyPart);
+    AnnounceDeath(*this, killer, reason, bodyPart, m_pool.Services().world);
     BitWriter out;
     out.WriteU8(MSG_PLAYER_DEATH);
     out.WriteU32(m_uKey);

@@ -1,57 +1,35 @@
 #include "session/spawn_handlers.h"
 
-#include "core/server.h"
-#include "net/network.h"
-#include "players/player_pool.h"
+#include "players/player.h"
+#include "session/handler_context.h"
 
 namespace {
-
-// The joined player behind a message, or null (a connection that has not
-// joined is kicked silently; a player on its way out takes part in nothing).
-CPlayer* Sender(int playerId)
-{
-    if (!g_pServer || g_pServer->CheckJoined(playerId))
-        return nullptr;
-    CPlayerPool* pool = g_pServer->GetPlayerPool();
-    CPlayer* player = pool ? pool->Get(playerId) : nullptr;
-    return player && !player->IsPendingDelete() ? player : nullptr;
-}
 
 constexpr uint8_t CLASS_NEXT = 1;
 constexpr uint8_t CLASS_PREVIOUS = 255;
 
 }  // namespace
 
-void HandleClassCycle(int playerId, int, const uint8_t* payload, int length)
+void HandleClassCycle(HandlerContext& context)
 {
-    CPlayer* player = Sender(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
-    const uint8_t direction = in.ReadU8();
-    player->RequestClass(direction == CLASS_NEXT ? 1 : (direction == CLASS_PREVIOUS ? -1 : 0), g_pServer->GetTime());
+    const uint8_t direction = context.in.ReadU8();
+    context.player->RequestClass(direction == CLASS_NEXT ? 1 : (direction == CLASS_PREVIOUS ? -1 : 0), context.now);
 }
 
-void HandleSpawnRequest(int playerId, int, const uint8_t*, int)
+void HandleSpawnRequest(HandlerContext& context)
 {
-    if (CPlayer* player = Sender(playerId))
-        player->RequestSpawn();
+    context.player->RequestSpawn();
 }
 
-void HandleSpawn(int playerId, int, const uint8_t*, int)
+void HandleSpawn(HandlerContext& context)
 {
-    if (CPlayer* player = Sender(playerId))
-        player->Spawn(g_pServer->GetTime());
+    context.player->Spawn(context.now);
 }
 
-void HandleDeath(int playerId, int, const uint8_t* payload, int length)
+void HandleDeath(HandlerContext& context)
 {
-    CPlayer* player = Sender(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
-    const uint8_t reason = in.ReadU8();
-    const uint8_t killer = in.ReadU8();
-    const uint8_t bodyPart = in.ReadU8();
-    player->Die(killer, reason, bodyPart);
+    const uint8_t reason = context.in.ReadU8();
+    const uint8_t killer = context.in.ReadU8();
+    const uint8_t bodyPart = context.in.ReadU8();
+    context.player->Die(killer, reason, bodyPart);
 }

@@ -1,8 +1,9 @@
 #pragma once
-// The client's class selection, spawn and death messages (164 to 167).
-#include <cstdint>
+// The client's class selection, spawn and death messages (164 to 167), for
+// a live player each.
+struct HandlerContext;
 
-void HandleClassCycle(int playerId, int, const uint8_t* payload, int length);
-void HandleSpawnRequest(int playerId, int, const uint8_t* payload, int length);
-void HandleSpawn(int playerId, int, const uint8_t* payload, int length);
-void HandleDeath(int playerId, int, const uint8_t* payload, int length);
+void HandleClassCycle(HandlerContext& context);
+void HandleSpawnRequest(HandlerContext& context);
+void HandleSpawn(HandlerContext& context);
+void HandleDeath(HandlerContext& context);

@@ -1,6 +1,8 @@
-// Plugin functions: a player's state, properties, class and spawn, weapons,
-// camera and spectating (slots 91 to 141 and 147 to 166; the vehicle seats
-// in between are funcs_players_vehicle's). Filled in from FillPlayerSlots.
+// Plugin functions: a player's properties and actions (slots 87, 91 to 166
+// apart from those of funcs_player_identity.cpp): state, options, worlds,
+// position, health and armour, weapons, camera, spectating and the rest.
+// See function_table.h for how a slot is added, entity_funcs.h for the shape
+// of a slot that works on one player.
 //
 // Every function that takes a player id answers NotFound for an id outside
 // 0 to 99 or an empty slot, first unless the function checks an argument
@@ -12,6 +14,7 @@
 #include "core/server.h"
 #include "players/player_pool.h"
 #include "players/weapon_slots.h"
+#include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"
 #include "world/object.h"
 #include "world/vehicle.h"
@@ -20,38 +23,25 @@ namespace {
 
 CPlayer* FindPlayer(int32_t playerId)
 {
-    CPlayerPool* pool = g_pServer ? g_pServer->GetPlayerPool() : nullptr;
-    return pool ? pool->Get(playerId) : nullptr;
+    return FindIn(g_pServer ? g_pServer->GetPlayerPool() : nullptr, playerId);
+}
+
+// The shapes of entity_funcs.h, for a player id.
+template <typename T, typename Read>
+T ReadPlayer(int32_t playerId, T failure, Read read)
+{
+    return EntityValue<T>(FindPlayer(playerId), failure, read);
+}
+
+template <typename Act>
+int32_t ActOnPlayer(int32_t playerId, Act act)
+{
+    return EntityAction(FindPlayer(playerId), act);
 }
 
 uint32_t Now()
 {
     return g_pServer ? g_pServer->GetTime() : 0;
-}
-
-// ---- The shapes every slot here takes
-
-// A getter: the value read from the player, or `failure` with NotFound.
-template <typename T, typename Read>
-T ReadPlayer(int32_t playerId, T failure, Read read)
-{
-    const CPlayer* player = FindPlayer(playerId);
-    if (!player)
-        return FuncValue(failure, NotFound);
-    return FuncValue<T>(read(*player), Ok);
-}
-
-// An action on the player, skipped while it is being deleted. Callbacks the
-// action raises may delete the player: nothing touches it afterwards.
-template <typename Act>
-int32_t ActOnPlayer(int32_t playerId, Act act)
-{
-    CPlayer* player = FindPlayer(playerId);
-    if (!player)
-        return FuncResult(NotFound);
-    if (!player->IsPendingDelete())
-        act(*player);
-    return FuncResult(Ok);
 }
 
 // The out-parameter shape for one of the player's vectors: null outputs are
@@ -560,7 +550,7 @@ int32_t TAZU_CALL SendPlayerToServer(int32_t playerId, const char* address, int3
 
 }  // namespace
 
-void FillPlayerStateSlots(PluginFuncs& funcs)
+void FillPlayerPropertySlots(PluginFuncs& funcs)
 {
     funcs.GetPlayerState = GetPlayerState;
     funcs.SetPlayerOption = SetPlayerOption;
