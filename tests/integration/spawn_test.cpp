@@ -115,4 +115,31 @@ TEST(Spawning, ADeathReportedTwiceIsAnnouncedAndToldOnce)
     EXPECT_TRUE(PlayerOf(fixture, *victim)->m_bSpawned);
 }
 
+TEST(Spawning, ClassCycleDirectionsOverTheWire)
+{
+    ServerFixture fixture(WithScriptables({"scriptable"}));
+    ASSERT_TRUE(fixture.Started());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Funcs()->AddPlayerClass(i, 0, 20 + i, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), i);
+    TestClient* client = QuietPlayer(fixture, "Cycler");
+    ASSERT_NE(client, nullptr);
+    // 255 goes back from class 0 to class 2, 1 forward to 0, anything else
+    // stays.
+    const struct {
+        uint8_t direction;
+        int classIndex;
+    } steps[] = {{255, 2}, {1, 0}, {7, 0}, {1, 1}};
+    for (const auto& step : steps) {
+        SendClassCycle(*client, step.direction);
+        const auto skin = fixture.WaitFor(*client, MSG_PLAYER_SKIN);
+        ASSERT_TRUE(fixture.WaitFor(*client, MSG_REQUEST_HANDLED));
+        EXPECT_EQ(PlayerOf(fixture, *client)->m_byClass, step.classIndex) << int(step.direction);
+        ASSERT_TRUE(skin.has_value());
+        EXPECT_EQ(DecodePlayerMessage(MSG_PLAYER_SKIN, skin->payload)->at(1).u, uint32_t(20 + step.classIndex));
+    }
+    const std::vector<std::string> requests = Events(Scriptable("scriptable"), 8);
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0], "OnPlayerRequestClass " + std::to_string(client->Index()) + " 2");
+}
+
 }  // namespace
