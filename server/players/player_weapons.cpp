@@ -24,8 +24,8 @@ void CPlayer::GiveWeapon(int weapon, int ammo, bool armed, uint32_t now)
         return;
     if (slot <= LAST_MELEE_SLOT)
         ammo = 1;
-    else if (m_abySlotWeapon[slot] == weapon)
-        ammo += m_ausSlotAmmo[slot];
+    else if (m_abySlotWeapon[slot] == weapon && ammo < MAX_SLOT_AMMO)
+        ammo += m_ausSlotAmmo[slot];  // below 100000: no overflow, SetWeapon caps it
     SetWeapon(weapon, ammo, armed, now);
 }
 

@@ -303,13 +303,16 @@ TEST_F(PlayerPropertiesTest, WeaponsGoToTheirSlots)
     player->SetWeapon(26, 70000, true, 1);  // slot 6, at most 50000
     player->SetWeapon(27, -1, true, 1);     // slot 6 again: the low 16 bits
     player->GiveWeapon(35, 10, true, 1);    // no slot: nothing
+    player->GiveWeapon(31, 2147483647, true, 1);  // slot 7: capped, without overflowing
+    player->GiveWeapon(31, 2147483647, true, 1);
+    EXPECT_EQ(player->m_ausSlotAmmo[7], 50000);
     EXPECT_EQ(player->m_abySlotWeapon[0], 1);
     EXPECT_EQ(player->m_ausSlotAmmo[0], 1);
     EXPECT_EQ(player->m_ausSlotAmmo[5], 60);
     EXPECT_EQ(player->m_abySlotWeapon[6], 27);
     EXPECT_EQ(player->m_ausSlotAmmo[6], 65535);
     const auto given = Fields(MSG_PLAYER_WEAPON_GIVEN);
-    ASSERT_EQ(given.size(), 5u);
+    ASSERT_EQ(given.size(), 7u);
     EXPECT_EQ(given[2].at(1).u, 22u);
     EXPECT_EQ(given[2].at(2).u, 60u);
     EXPECT_EQ(given[2].at(3).u, 1u);
