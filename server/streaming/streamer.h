@@ -132,6 +132,7 @@ private:
     void TickPlayers(uint32_t now);
     void TickProximity(uint32_t now);
     void CheckProximity(CEntity& vehicle);
+    void TellWorldKeyChange(WorldKeyMode mode, uint64_t key);
 
     uint32_t m_uPlayerCycleInterval;
     uint32_t m_uProximityCycleInterval;

@@ -11,8 +11,6 @@
 
 #include <limits>
 
-#include "content/weapon_data.h"
-#include "core/config.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"
@@ -22,21 +20,10 @@
 #include "streaming/far_players.h"
 #include "streaming/streamer.h"
 #include "support/fake_kinds.h"
-#include "support/output_capture.h"
-#include "support/recording_sink.h"
+#include "support/player_world.h"
 #include "support/stream_messages.h"
-#include "world/world_settings.h"
 
 namespace {
-
-class FakeHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override {}
-    void KickRequested(int) override {}
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-};
 
 using Pairs = std::vector<std::pair<int, int>>;
 
@@ -82,14 +69,9 @@ protected:
     }
 
     CManualClock m_clock{1000};
-    ServerConfig m_config;
-    CRecordingSink m_sink;
-    FakeHost m_host;
-    CWorldSettings m_world{m_config, m_sink, m_host};
-    CWeaponData m_weaponData{m_sink};
-    OutputCapture m_output;
-    std::unique_ptr<CPlayerPool> m_pool =
-        std::make_unique<CPlayerPool>(PlayerServices{m_sink, m_world, m_weaponData, m_host});
+    PlayerWorld m_players;
+    CRecordingSink& m_sink = m_players.sink;
+    std::unique_ptr<CPlayerPool>& m_pool = m_players.pool;
     std::unique_ptr<CStreamer> m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_pool, m_sink, m_clock);
     CFakeKind m_vehicles{*m_streamer, EntityKind::Vehicle};
     CFakeKind m_pickups{*m_streamer, EntityKind::Pickup};
