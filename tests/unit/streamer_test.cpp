@@ -430,8 +430,8 @@ TEST(FarCoordinate, TenthsSaturateInsteadOfOverflowing)
     const struct {
         float value;
         int16_t tenths;
-    } cases[] = {{0.0f, 0},           {1.29f, 12},         {-1.29f, -12},       {3276.7f, 32767},
-                 {3276.8f, 32767},    {20000.0f, 32767},   {-3276.8f, -32768},  {-100000.0f, -32768},
+    } cases[] = {{0.0f, 0},           {1.29f, 12},         {-1.29f, -12},       {3276.7f, 32766},  // 3276.69995...
+                 {3276.75f, 32767},    {20000.0f, 32767},   {-3276.8f, -32768},  {-100000.0f, -32768},
                  {nan, 0},            {std::numeric_limits<float>::infinity(), 32767}};
     for (const auto& c : cases)
         EXPECT_EQ(FarCoordinate(c.value), c.tenths) << c.value;
