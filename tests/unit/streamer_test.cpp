@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "net/network.h"
-#include "platform/clock.h"
 #include "players/player_pool.h"
 #include "players/velocity_history.h"
 #include "plugins/plugin_manager.h"
@@ -43,7 +42,7 @@ protected:
     CPlayer& AddPlayer(int slot, float x, float y, bool spawned = true)
     {
         const std::string name = "P" + std::to_string(slot);
-        EXPECT_TRUE(m_pool->Add(slot, name.c_str(), "u", "u", m_clock.Milliseconds()));
+        EXPECT_TRUE(m_pool->Add(slot, name.c_str(), "u", "u", 1000));
         CPlayer& player = *m_pool->Get(slot);
         player.m_bSpawned = spawned;
         SetEntityPosition(player, Vector3(x, y, 10.0f));
@@ -68,11 +67,10 @@ protected:
         return all;
     }
 
-    CManualClock m_clock{1000};
     PlayerWorld m_players;
     CRecordingSink& m_sink = m_players.sink;
     std::unique_ptr<CPlayerPool>& m_pool = m_players.pool;
-    std::unique_ptr<CStreamer> m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_pool, m_sink, m_clock);
+    std::unique_ptr<CStreamer> m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_pool, m_sink);
     CFakeKind m_vehicles{*m_streamer, EntityKind::Vehicle};
     CFakeKind m_pickups{*m_streamer, EntityKind::Pickup};
     CFakeKind m_objects{*m_streamer, EntityKind::Object};
