@@ -233,13 +233,11 @@ private:
     void HoldSlot(int slot);  // weapon and ammunition in hand from the slot table
     void SendRequestHandled();
     // Out of the world after death or forced class selection: camera locked,
-    // projectiles forgotten, out of the grid and of everyone's view.
+    // projectiles forgotten, out of everyone's view.
     void LeaveWorld();
     // Out of any vehicle, not spawned, state 8; false when that deleted the
     // player.
     bool LeaveSpawnedState();
-    void JoinWorldGrid();
-    void LeaveWorldGrid();
     void ClearProjectiles();
 
     void SendServerInfo();

@@ -71,17 +71,6 @@ void CPlayer::LeaveAnyVehicle()
         vehicles->LeaveVehicle(*this, true);
 }
 
-void CPlayer::JoinWorldGrid()
-{
-    if (IPlayerStreaming* streaming = m_pool.GetStreaming())
-        JoinGrid(*this, streaming->GetGrid(EntityKind::Player));
-}
-
-void CPlayer::LeaveWorldGrid()
-{
-    LeaveGrid(*this);
-}
-
 // ---- Values told to the player only
 
 void CPlayer::SetHealth(int value, bool send, uint32_t now)

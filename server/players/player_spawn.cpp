@@ -143,8 +143,9 @@ void CPlayer::Spawn(uint32_t now)
         if (IsPendingDelete())
             return;
     }
+    // The player stays in the player grid from joining to leaving (what
+    // searches the grid looks at spawned players only): no grid step here.
     m_bCameraLocked = false;
-    JoinWorldGrid();
     UpdateStreaming();
     PluginManager().OnPlayerSpawn(this, m_nId);
     m_bSpawnPending = false;
@@ -164,7 +165,6 @@ void CPlayer::LeaveWorld()
 {
     m_bCameraLocked = true;
     ClearProjectiles();
-    LeaveWorldGrid();
     if (IPlayerStreaming* streaming = m_pool.GetStreaming())
         streaming->ClearPlayerView(*this);
 }

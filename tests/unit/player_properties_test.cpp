@@ -18,15 +18,13 @@
 #include "players/player_streaming.h"
 #include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
-#include "support/fake_player_host.h"
-#include "support/output_capture.h"
+#include "support/player_world.h"
 #include "support/player_state_messages.h"
 #include "support/recording_sink.h"
 #include "world/world_settings.h"
 
 namespace {
 
-using FakeHost = FakePlayerHost;
 
 // Viewers are whatever the test says; every call is counted.
 class FakeStreaming final : public IPlayerStreaming {
@@ -143,14 +141,10 @@ protected:
         m_world.AddPlayerClass(team, skin, colour, spawn, 1.5f, weapons, ammunition);
     }
 
-    ServerConfig m_config;
-    CRecordingSink m_sink;
-    FakeHost m_host;
-    CWorldSettings m_world{m_config, m_sink, m_host};
-    CWeaponData m_weaponData{m_sink};
-    OutputCapture m_output;
-    std::unique_ptr<CPlayerPool> m_pool =
-        std::make_unique<CPlayerPool>(PlayerServices{m_sink, m_world, m_weaponData, m_host});
+    PlayerWorld m_parts;
+    CRecordingSink& m_sink = m_parts.sink;
+    CWorldSettings& m_world = m_parts.world;
+    std::unique_ptr<CPlayerPool>& m_pool = m_parts.pool;
     FakeStreaming m_streaming;
     FakeBlips m_blips;
 };
@@ -513,7 +507,6 @@ TEST_F(PlayerPropertiesTest, SpawnRequestsAndSpawning)
     EXPECT_EQ(given[0].at(3).u, 0u);
     EXPECT_EQ(g_events.back(), "spawn 5");
     EXPECT_EQ(m_streaming.updated.back(), 5);
-    EXPECT_NE(player->m_nGridCell, -1);
 
     // Already spawned: a forced spawn does nothing.
     m_sink.Clear();
@@ -546,7 +539,6 @@ TEST_F(PlayerPropertiesTest, ADeathIsAnnouncedOnceAndTakesThePlayerOutOfTheWorld
     EXPECT_FALSE(victim->m_bSpawned);
     EXPECT_TRUE(victim->m_bCameraLocked);
     EXPECT_EQ(victim->m_abyProjectileWeapon[1], 0);
-    EXPECT_EQ(victim->m_nGridCell, -1);
     EXPECT_EQ(m_streaming.cleared, (std::vector<int>{5}));
     (void)killer;
 
