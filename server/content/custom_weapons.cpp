@@ -1,0 +1,120 @@
+#include "content/custom_weapons.h"
+
+#include "content/store_archives.h"
+
+namespace {
+
+const CCustomWeapons kNoCustomWeapons;
+const CCustomWeapons* g_pInstalledWeapons = &kNoCustomWeapons;
+
+const ArchiveLines kWeaponLines = {
+    "[WEAPONS] No custom weapons to load.",
+    "[WEAPONS] Filename '%s' not in valid format for a custom weapon file.",
+    "[WEAPONS] Error loading '%s' as weapon - slot already in use.",
+};
+
+// Slots of the game's weapons 0 to 34.
+const int8_t kGameWeaponSlots[35] = {
+    0, 0,                             // 0, 1
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,     // 2 to 11
+    2, 2, 2, 2, 2,                    // 12 to 16
+    3, 3,                             // 17, 18
+    4, 4, 4,                          // 19 to 21
+    5, 5, 5, 5,                       // 22 to 25
+    6, 6,                             // 26, 27
+    8, 8,                             // 28, 29
+    7, 7, 7, 7,                       // 30 to 33
+    9,                                // 34
+};
+
+bool IsCustomWeaponId(int weapon)
+{
+    return weapon >= CUSTOM_WEAPON_FIRST && weapon < CUSTOM_WEAPON_FIRST + CUSTOM_WEAPON_COUNT;
+}
+
+}  // namespace
+
+bool ParseWeaponFileName(const char* fileName, CustomWeaponName& out)
+{
+    const char* p = fileName;
+    long weapon = 0, slot = 0, base = 0;
+    if (!ReadNameField(p, "w", CUSTOM_WEAPON_FIRST, CUSTOM_WEAPON_FIRST + CUSTOM_WEAPON_COUNT - 1, weapon) ||
+        !ReadNameField(p, "_s", 0, 9, slot) || !ReadNameField(p, "_l", 0, 81, base) || *p != '_')
+        return false;
+    if (base > 33 && base != 80 && base != 81)
+        return false;
+    out.weapon = static_cast<int>(weapon);
+    out.slot = static_cast<int>(slot);
+    out.base = static_cast<int>(base);
+    return true;
+}
+
+void CCustomWeapons::LoadCustomWeapons(const CNetFileList& storeList, const StoreLog& log)
+{
+    *this = CCustomWeapons();
+    LoadStoreArchives(storeList, "weapons/", kWeaponLines, log, [&](const std::string&, const char* name) {
+        CustomWeaponName parsed;
+        if (!ParseWeaponFileName(name, parsed))
+            return ArchiveResult::InvalidName;
+        CustomWeapon& entry = m_aWeapons[parsed.weapon - CUSTOM_WEAPON_FIRST];
+        if (entry.m_nSlot != WEAPON_NO_SLOT)
+            return ArchiveResult::SlotInUse;
+        entry.m_nSlot = parsed.slot;
+        entry.m_nBaseWeapon = parsed.base;
+        return ArchiveResult::Loaded;
+    });
+}
+
+int CCustomWeapons::GetWeaponSlot(int weapon) const
+{
+    if (weapon >= 0 && weapon <= 34)
+        return kGameWeaponSlots[weapon];
+    if (IsCustomWeaponId(weapon))
+        return m_aWeapons[weapon - CUSTOM_WEAPON_FIRST].m_nSlot;
+    return WEAPON_NO_SLOT;
+}
+
+int CCustomWeapons::GetBaseWeapon(int weapon) const
+{
+    if (IsCustomWeaponId(weapon))
+        return m_aWeapons[weapon - CUSTOM_WEAPON_FIRST].m_nBaseWeapon;
+    return weapon;
+}
+
+bool CCustomWeapons::IsValidWeapon(int weapon) const
+{
+    if ((weapon >= 0 && weapon <= 34) || weapon == 36)
+        return true;
+    return IsCustomWeaponId(weapon) && m_aWeapons[weapon - CUSTOM_WEAPON_FIRST].m_nSlot != WEAPON_NO_SLOT;
+}
+
+bool CCustomWeapons::HasRelayedShots(int weapon) const
+{
+    const int base = GetBaseWeapon(weapon);
+    return base == 28 || base == 29;
+}
+
+void InstallCustomWeapons(const CCustomWeapons* weapons)
+{
+    g_pInstalledWeapons = weapons ? weapons : &kNoCustomWeapons;
+}
+
+int GetWeaponSlot(int weapon)
+{
+    return g_pInstalledWeapons->GetWeaponSlot(weapon);
+}
+
+int GetBaseWeapon(int weapon)
+{
+    return g_pInstalledWeapons->GetBaseWeapon(weapon);
+}
+
+bool IsValidWeapon(int weapon)
+{
+    return g_pInstalledWeapons->IsValidWeapon(weapon);
+}
+
+bool HasRelayedShots(int weapon)
+{
+    return g_pInstalledWeapons->HasRelayedShots(weapon);
+}
