@@ -13,23 +13,14 @@ const ArchiveLines kWeaponLines = {
     "[WEAPONS] Error loading '%s' as weapon - slot already in use.",
 };
 
-// Slots of the game's weapons 0 to 34.
-const int8_t kGameWeaponSlots[35] = {
-    0, 0,                             // 0, 1
-    1, 1, 1, 1, 1, 1, 1, 1, 1, 1,     // 2 to 11
-    2, 2, 2, 2, 2,                    // 12 to 16
-    3, 3,                             // 17, 18
-    4, 4, 4,                          // 19 to 21
-    5, 5, 5, 5,                       // 22 to 25
-    6, 6,                             // 26, 27
-    8, 8,                             // 28, 29
-    7, 7, 7, 7,                       // 30 to 33
-    9,                                // 34
-};
-
 bool IsCustomWeaponId(int weapon)
 {
     return weapon >= CUSTOM_WEAPON_FIRST && weapon < CUSTOM_WEAPON_FIRST + CUSTOM_WEAPON_COUNT;
+}
+
+int InstalledSlot(int weapon)
+{
+    return g_pInstalledWeapons->GetWeaponSlot(weapon);
 }
 
 }  // namespace
@@ -67,11 +58,9 @@ void CCustomWeapons::LoadCustomWeapons(const CNetFileList& storeList, const Stor
 
 int CCustomWeapons::GetWeaponSlot(int weapon) const
 {
-    if (weapon >= 0 && weapon <= 34)
-        return kGameWeaponSlots[weapon];
     if (IsCustomWeaponId(weapon))
         return m_aWeapons[weapon - CUSTOM_WEAPON_FIRST].m_nSlot;
-    return WEAPON_NO_SLOT;
+    return ::GetWeaponSlot(weapon);  // the game's table
 }
 
 int CCustomWeapons::GetBaseWeapon(int weapon) const
@@ -97,14 +86,10 @@ bool CCustomWeapons::HasRelayedShots(int weapon) const
 void InstallCustomWeapons(const CCustomWeapons* weapons)
 {
     g_pInstalledWeapons = weapons ? weapons : &kNoCustomWeapons;
+    SetCustomWeaponSlotLookup(weapons ? InstalledSlot : nullptr);
 }
 
-int GetWeaponSlot(int weapon)
-{
-    return g_pInstalledWeapons->GetWeaponSlot(weapon);
-}
-
-int GetBaseWeapon(int weapon)
+int GetInstalledBaseWeapon(int weapon)
 {
     return g_pInstalledWeapons->GetBaseWeapon(weapon);
 }

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "content/file_list.h"
+#include "players/weapon_slots.h"
 
-constexpr int CUSTOM_WEAPON_FIRST = 100;
-constexpr int CUSTOM_WEAPON_COUNT = 150;
-constexpr int WEAPON_NO_SLOT = 10;
+constexpr int CUSTOM_WEAPON_FIRST = FIRST_CUSTOM_WEAPON;
+constexpr int CUSTOM_WEAPON_COUNT = LAST_CUSTOM_WEAPON - FIRST_CUSTOM_WEAPON + 1;
 
 struct CustomWeapon {
     int32_t m_nSlot = WEAPON_NO_SLOT;  // 10: not loaded
@@ -44,11 +44,13 @@ private:
     CustomWeapon m_aWeapons[CUSTOM_WEAPON_COUNT];
 };
 
-// Player, vehicle and plugin code ask the server's table through these.
-// Core installs it once loaded; with none installed no custom weapon is
-// valid (the game's own weapons still are).
+// Core installs the server's table once it is loaded: the players' slot
+// table (players/weapon_slots.h) then answers custom weapons from it, and
+// so do the queries below, which handlers and plugin functions use. With
+// none installed no custom weapon is valid (the game's own weapons still
+// are).
 void InstallCustomWeapons(const CCustomWeapons* weapons);
-int GetWeaponSlot(int weapon);
-int GetBaseWeapon(int weapon);
 bool IsValidWeapon(int weapon);
 bool HasRelayedShots(int weapon);
+// The base weapon through the installed table (-1 for an unloaded custom id).
+int GetInstalledBaseWeapon(int weapon);

@@ -94,6 +94,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
+    m_content.Load("./store", [](const std::string& line) { OutputText(line.c_str()); });
 
     // The endpoint takes the port as 16 bits: a larger or negative number
     // would silently put the server on some other port than configured.
@@ -112,6 +113,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     // the same clock.
     m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
+    m_pNetwork->SetFileListProgress(&m_content.GetCompletions());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_QUERY, m_pQuery.get());
     if (!m_pNetwork->Start(m_config.nMaxPlayers, m_config.nPort, m_config.szPassword, m_config.szBindHost)) {
@@ -199,6 +201,8 @@ void CServer::Tick()
     if (m_pNetwork) {
         const uint64_t start = m_clock.Microseconds();
         m_pNetwork->ProcessPackets();
+        // Downloads that RakNet's read thread finished meanwhile.
+        m_content.GetCompletions().Dispatch(*m_pNetwork);
         AddPerfCounter(PERF_PACKETS, m_clock.Microseconds() - start);
     }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "content/server_content.h"
 #include "content/weapon_data.h"
 #include "core/banlist.h"
 #include "core/config.h"
@@ -90,6 +91,10 @@ public:
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
     // Weapon-data overrides (live as long as the server).
     CWeaponData& GetWeaponData() { return m_weaponData; }
+    // The store, custom weapons and custom vehicle models (loaded by
+    // construction step 10).
+    CServerContent& GetContent() { return m_content; }
+    const CServerFileList* GetStoreList() const { return m_content.GetStoreList(); }
     // Where every message to clients goes (drops them while there is no
     // endpoint).
     IMessageSink& GetSink() { return m_sink; }
@@ -137,6 +142,9 @@ private:
 
     IClock& m_clock;
     ServerConfig m_config;
+    // Before the endpoint: its file-list transfer reports to the content's
+    // download queue from RakNet's thread.
+    CServerContent m_content;
     // Declared before the endpoint so that it outlives RakNet's receive
     // thread, which calls it.
     std::unique_ptr<CQueryHandler> m_pQuery;

@@ -2,6 +2,7 @@
 
 #include "net/chat.h"
 #include "net/join.h"
+#include "session/download_handlers.h"
 #include "shared/message_ids.h"
 
 // Every client-to-server message, in identifier order. 145, 146 and 256 are
@@ -46,14 +47,14 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_OBJECT_SHOT, nullptr},
     {MSG_OBJECT_TOUCHED, nullptr},
     {MSG_KEY_BIND, nullptr},
-    {MSG_DOWNLOAD_REQUEST, nullptr},
+    {MSG_DOWNLOAD_REQUEST, HandleDownloadRequest},
     {MSG_CLIENT_VALUE, nullptr},
     {MSG_CHECKPOINT_CROSSING, nullptr},
     {MSG_CLIENT_SCRIPT_DATA, HandleClientScriptData},
 #if !defined(__i386__)  // the 32-bit build has no handler for it
     {MSG_VEHICLE_STATUS_BIT_10, nullptr},
 #endif
-    {MSG_DOWNLOAD_FINISHED, nullptr},
+    {MSG_DOWNLOAD_FINISHED, HandleDownloadFinished},
 };
 
 const size_t g_nMessageHandlerCount = sizeof g_aMessageHandlers / sizeof g_aMessageHandlers[0];

@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "DR_SHA1.h"
 #include "content/downloads.h"
 #include "content/file_list.h"
+#include "net/network.h"
 #include "support/files.h"
 
 namespace {
@@ -310,6 +312,32 @@ TEST(StoreDownloads, RequestsReadTheirDigestsAndResolveKnownOnes)
     RakNet::FileList none;
     EXPECT_EQ(AddRequestedFiles(list, request.digests, none), 0u);
     EXPECT_EQ(ReadDownloadRequest(nullptr, 0).digests.size(), 0u);
+}
+
+TEST(StoreDownloads, CompletionsReportedOnAnotherThreadWaitForTheMainThread)
+{
+    CDownloadCompletions completions;
+    RakNet::SystemAddress address("127.0.0.1", 4000);
+    std::thread reader([&] {
+        completions.OnFilePushesComplete(address, 7);
+        completions.OnFilePushesComplete(address, 8);
+    });
+    reader.join();
+    const auto taken = completions.Take();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_EQ(taken[0].setId, 7);
+    EXPECT_EQ(taken[1].setId, 8);
+    EXPECT_EQ(taken[0].address, address);
+    EXPECT_TRUE(completions.Take().empty());
+
+    // Without a running endpoint nobody is connected: nothing is raised.
+    static int raised = 0;
+    CNetwork network;
+    network.RegisterHandler(256, [](int, int, const uint8_t*, int) { ++raised; });
+    completions.OnFilePushesComplete(address, 9);
+    completions.Dispatch(network);
+    EXPECT_EQ(raised, 0);
+    EXPECT_TRUE(completions.Take().empty());
 }
 
 }  // namespace
