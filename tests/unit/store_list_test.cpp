@@ -6,7 +6,6 @@
 #include <fstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "DR_SHA1.h"
@@ -223,7 +222,9 @@ TEST(StoreList, FilesOf4GiBOrMoreAreLeftOutWithoutBeingRead)
     store.Write("small.bin", "small");
     store.Write("huge.bin", "");
     // Sparse: no disk space is used, and reading it would take seconds.
-    ASSERT_EQ(truncate((store.Root() + "/huge.bin").c_str(), off_t(STORE_FILE_SIZE_LIMIT)), 0);
+    std::error_code ec;
+    fs::resize_file(store.Root() + "/huge.bin", STORE_FILE_SIZE_LIMIT, ec);
+    ASSERT_FALSE(ec) << ec.message();
     Logged logged;
     CServerFileList list(store.Root(), logged.Sink());
     EXPECT_EQ(Paths(list), std::vector<std::string>{"small.bin"});
