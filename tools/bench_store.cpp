@@ -44,22 +44,11 @@ void Pause()
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-std::string Pattern(size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : data) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 24);
-    }
-    return data;
-}
-
 void MeasureScan(size_t totalMiB, int files)
 {
     TempDir dir("tazu-bench-scan");
     const size_t each = totalMiB * 1048576 / static_cast<size_t>(files);
-    const std::string block = Pattern(each, 7);
+    const std::string block = PatternBytes(each, 7);
     fs::create_directories(dir.Path() + "/store/vehicles");
     for (int i = 0; i < files; ++i) {
         std::string content = block;
@@ -202,7 +191,7 @@ double ServerTransfer(ServerFixture& fixture, const FileDigest& digest, uint32_t
 
 void MeasureDownloads(size_t fileMiB, int clients)
 {
-    const std::string content = Pattern(fileMiB * 1048576, 3);
+    const std::string content = PatternBytes(fileMiB * 1048576, 3);
     const uint32_t size = static_cast<uint32_t>(content.size());
     const FileDigest digest = DigestBytes(content.data(), content.size());
     ServerOptions options;

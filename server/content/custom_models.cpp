@@ -18,14 +18,12 @@ const ArchiveLines kModelLines = {
 
 bool ParseVehicleModelFileName(const char* fileName, CustomModelName& out)
 {
-    const char* p = fileName;
-    long model = 0, type = 0, passengers = 0;
-    if (!ReadNameField(p, "v", CUSTOM_MODEL_FIRST, CUSTOM_MODEL_FIRST + CUSTOM_MODEL_COUNT - 1, model) ||
-        !ReadNameField(p, "_t", 0, 2, type) || !ReadNameField(p, "_p", 0, 8, passengers) || *p != '_')
+    static const NameField fields[ARCHIVE_NAME_FIELDS] = {
+        {"v", CUSTOM_MODEL_FIRST, CUSTOM_MODEL_FIRST + CUSTOM_MODEL_COUNT - 1}, {"_t", 0, 2}, {"_p", 0, 8}};
+    int values[ARCHIVE_NAME_FIELDS];
+    if (!ParseArchiveName(fileName, fields, values))
         return false;
-    out.model = static_cast<int>(model);
-    out.type = static_cast<int>(type);
-    out.passengers = static_cast<int>(passengers);
+    out = CustomModelName{values[0], values[1], values[2]};
     return true;
 }
 

@@ -27,16 +27,13 @@ int InstalledSlot(int weapon)
 
 bool ParseWeaponFileName(const char* fileName, CustomWeaponName& out)
 {
-    const char* p = fileName;
-    long weapon = 0, slot = 0, base = 0;
-    if (!ReadNameField(p, "w", CUSTOM_WEAPON_FIRST, CUSTOM_WEAPON_FIRST + CUSTOM_WEAPON_COUNT - 1, weapon) ||
-        !ReadNameField(p, "_s", 0, 9, slot) || !ReadNameField(p, "_l", 0, 81, base) || *p != '_')
+    static const NameField fields[ARCHIVE_NAME_FIELDS] = {
+        {"w", CUSTOM_WEAPON_FIRST, CUSTOM_WEAPON_FIRST + CUSTOM_WEAPON_COUNT - 1}, {"_s", 0, 9}, {"_l", 0, 81}};
+    int values[ARCHIVE_NAME_FIELDS];
+    // The game weapons a custom one can be based on: 0 to 33, 80 and 81.
+    if (!ParseArchiveName(fileName, fields, values) || (values[2] > 33 && values[2] != 80 && values[2] != 81))
         return false;
-    if (base > 33 && base != 80 && base != 81)
-        return false;
-    out.weapon = static_cast<int>(weapon);
-    out.slot = static_cast<int>(slot);
-    out.base = static_cast<int>(base);
+    out = CustomWeaponName{values[0], values[1], values[2]};
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
 bool ReadNameField(const char*& p, const char* literal, long minimum, long maximum, long& value)
 {
     const size_t literalLength = std::strlen(literal);
@@ -28,6 +30,21 @@ bool ReadNameField(const char*& p, const char* literal, long minimum, long maxim
     value = parsed;
     p = end;
     return true;
+}
+
+}  // namespace
+
+bool ParseArchiveName(const char* fileName, const NameField (&fields)[ARCHIVE_NAME_FIELDS],
+                      int (&values)[ARCHIVE_NAME_FIELDS])
+{
+    const char* p = fileName;
+    for (int i = 0; i < ARCHIVE_NAME_FIELDS; ++i) {
+        long value = 0;
+        if (!ReadNameField(p, fields[i].pszLiteral, fields[i].nMinimum, fields[i].nMaximum, value))
+            return false;
+        values[i] = static_cast<int>(value);
+    }
+    return *p == '_';
 }
 
 const char* StoreFileName(const std::string& path)

@@ -26,10 +26,18 @@ template <class TLoad>
 void LoadStoreArchives(const CNetFileList& list, const char* folder, const ArchiveLines& lines, const StoreLog& log,
                        TLoad&& load);
 
-// Reads `literal`, then a decimal number as the C library reads one (leading
-// white space, an optional sign; it ends at the first non-digit), and
-// checks its range. A missing digit fails. Advances `p` on success.
-bool ReadNameField(const char*& p, const char* literal, long minimum, long maximum, long& value);
+// One "letter(s), number" part of an archive's file name.
+struct NameField {
+    const char* pszLiteral;
+    long nMinimum, nMaximum;
+};
+constexpr int ARCHIVE_NAME_FIELDS = 3;
+// The three fields in order, then '_' (whatever follows is free). Each
+// number is read as the C library reads one (leading white space, an
+// optional sign; it ends at the first non-digit); a missing digit or a
+// number outside its range fails.
+bool ParseArchiveName(const char* fileName, const NameField (&fields)[ARCHIVE_NAME_FIELDS],
+                      int (&values)[ARCHIVE_NAME_FIELDS]);
 
 // The file name of a store path.
 const char* StoreFileName(const std::string& path);

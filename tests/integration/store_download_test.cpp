@@ -14,6 +14,7 @@
 #include "players/player_pool.h"
 #include "session/download_handlers.h"
 #include "shared/message_ids.h"
+#include "support/files.h"
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/store_downloader.h"
@@ -21,19 +22,8 @@
 namespace {
 
 // Several chunks of the transfer (1 MiB each) and a ragged end.
-std::string Pattern(size_t size, unsigned seed)
-{
-    std::string data(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (char& c : data) {
-        x = x * 1103515245u + 12345u;
-        c = static_cast<char>(x >> 23);
-    }
-    return data;
-}
-
-const std::string kCar = Pattern(2 * 1048576 + 4321, 1);
-const std::string kBat = Pattern(777, 2);
+const std::string kCar = PatternBytes(2 * 1048576 + 4321, 1);
+const std::string kBat = PatternBytes(777, 2);
 const std::string kShared = "the same content in two folders";
 
 FileDigest Digest(const std::string& content)
