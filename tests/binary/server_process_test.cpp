@@ -259,9 +259,11 @@ TEST(ServerProcess, TakenPortEndsStartUpWithExitCode1)
     EXPECT_NE(std::string::npos, server.Log().find(line)) << server.Log();
     EXPECT_EQ(std::string::npos, server.Stdout().find("Started")) << server.Stdout();
     EXPECT_EQ(std::string::npos, server.Stdout().find("Shutting down")) << server.Stdout();
-    // Our line is the first after the banner: nothing of the network
-    // library's own chatter ("Unknown bind__() error -1").
-    EXPECT_EQ(std::string(kBanner) + line, server.Stdout());
+    // Our line follows the banner and the (empty) store's lines: nothing of
+    // the network library's own chatter ("Unknown bind__() error -1").
+    EXPECT_EQ(std::string(kBanner) + "[WEAPONS] No custom weapons to load.\n" +
+                  "[VEHICLEMODELS] No custom vehicle models to load.\n" + line,
+              server.Stdout());
 }
 
 // --help, -h and --version answer and exit 0 before the log or a port is
