@@ -18,9 +18,8 @@ size_t WriteStoreFileList(BitWriter& out, const CNetFileList& list)
     return pairs.size();
 }
 
-DownloadRequest ReadDownloadRequest(const uint8_t* payload, int length)
+DownloadRequest ReadDownloadRequest(BitReader& in)
 {
-    BitReader in = PayloadReader(payload, length);
     DownloadRequest request;
     const uint8_t count = in.ReadU8();
     request.setId = in.ReadU16();

@@ -29,7 +29,7 @@ struct DownloadRequest {
     uint16_t setId = 0;
     std::vector<FileDigest> digests;
 };
-DownloadRequest ReadDownloadRequest(const uint8_t* payload, int length);
+DownloadRequest ReadDownloadRequest(BitReader& in);
 
 // Adds one reference (read from disk while sending) per known digest:
 // named after the slot's first store path, read from "root/path", data

@@ -5,38 +5,24 @@
 #include "net/network.h"
 #include "players/player_pool.h"
 
-namespace {
-
-CPlayer* PlayerAt(int playerId)
+void HandleDownloadRequest(HandlerContext& context)
 {
-    CPlayerPool* pool = g_pServer ? g_pServer->GetPlayerPool() : nullptr;
-    return pool ? pool->Get(playerId) : nullptr;
-}
-
-}  // namespace
-
-void HandleDownloadRequest(int playerId, int, const uint8_t* payload, int length)
-{
-    if (!g_pServer || g_pServer->CheckJoined(playerId))
-        return;
-    CPlayer* player = PlayerAt(playerId);
-    if (!player)
-        return;
-    const DownloadRequest request = ReadDownloadRequest(payload, length);
+    const DownloadRequest request = ReadDownloadRequest(context.in);
     if (request.digests.empty()) {
-        player->m_bDownloading = false;
+        context.player->m_bDownloading = false;
         return;
     }
     RakNet::FileList files;
-    if (const CServerFileList* store = g_pServer->GetStoreList())
+    if (const CServerFileList* store = context.server.GetStoreList())
         AddRequestedFiles(*store, request.digests, files);
     // Also when nothing was found: the client is told of an empty set.
-    if (CNetwork* network = g_pServer->GetNetwork())
-        network->SendFileList(request.setId, playerId, &files);
+    if (CNetwork* network = context.server.GetNetwork())
+        network->SendFileList(request.setId, context.slot, &files);
 }
 
-void HandleDownloadFinished(int playerId, int, const uint8_t*, int)
+void HandleDownloadFinished(HandlerContext& context)
 {
-    if (CPlayer* player = PlayerAt(playerId))
+    const CPlayerPool* pool = context.server.GetPlayerPool();
+    if (CPlayer* player = pool ? pool->Get(context.slot) : nullptr)
         player->m_bDownloading = false;
 }

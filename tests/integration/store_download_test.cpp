@@ -57,7 +57,9 @@ void ProbeDownloadFinished(int playerId, int receivedId, const uint8_t* payload,
     ++g_nFinishedCalls;
     if (std::this_thread::get_id() != g_mainThread)
         g_bFinishedOffMainThread = true;
-    HandleDownloadFinished(playerId, receivedId, payload, length);
+    BitReader in(payload, length > 0 ? static_cast<size_t>(length) : 0);
+    HandlerContext context{*g_pServer, playerId, receivedId, g_pServer->GetTime(), nullptr, in};
+    HandleDownloadFinished(context);
 }
 
 TEST(StoreDownload, JoinAnnouncesTheStoreAndTwoFilesArriveByteForByte)

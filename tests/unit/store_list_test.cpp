@@ -289,7 +289,8 @@ TEST(StoreDownloads, RequestsReadTheirDigestsAndResolveKnownOnes)
     for (const FileDigest& d : {a, unknown, b})
         payload.WriteBytes(d.data(), d.size());
     const std::vector<uint8_t> bytes = payload.Bytes();
-    DownloadRequest request = ReadDownloadRequest(bytes.data(), static_cast<int>(bytes.size()));
+    BitReader in(bytes);
+    DownloadRequest request = ReadDownloadRequest(in);
     EXPECT_EQ(request.setId, 0x1234);
     EXPECT_EQ(request.digests, (std::vector<FileDigest>{a, unknown, b}));
 
@@ -307,12 +308,14 @@ TEST(StoreDownloads, RequestsReadTheirDigestsAndResolveKnownOnes)
     // A payload shorter than its count says: the missing digests are zero
     // and name no file.
     const std::vector<uint8_t> shortPayload = {5, 0, 7};
-    request = ReadDownloadRequest(shortPayload.data(), static_cast<int>(shortPayload.size()));
+    BitReader shortIn(shortPayload);
+    request = ReadDownloadRequest(shortIn);
     EXPECT_EQ(request.setId, 7);
     EXPECT_EQ(request.digests.size(), 5u);
     RakNet::FileList none;
     EXPECT_EQ(AddRequestedFiles(list, request.digests, none), 0u);
-    EXPECT_EQ(ReadDownloadRequest(nullptr, 0).digests.size(), 0u);
+    BitReader empty(nullptr, 0);
+    EXPECT_EQ(ReadDownloadRequest(empty).digests.size(), 0u);
 }
 
 TEST(StoreDownloads, CompletionsReportedOnAnotherThreadWaitForTheMainThread)
