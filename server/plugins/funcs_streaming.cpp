@@ -30,6 +30,18 @@ CPlayer* FindPlayer(int32_t playerId)
     return FindIn(g_pServer ? g_pServer->GetPlayerPool() : nullptr, playerId);
 }
 
+// Runs the action on the streamer and reports Ok, or RequestFailed when
+// there is no server yet.
+template <class TAct>
+int32_t WithStreamer(TAct&& act)
+{
+    CStreamer* streamer = Streamer();
+    if (!streamer)
+        return FuncResult(RequestFailed);
+    act(*streamer);
+    return FuncResult(Ok);
+}
+
 uint16_t Low16(int32_t value)
 {
     return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFu);
@@ -47,14 +59,10 @@ int32_t TAZU_CALL CreateExplosion(int32_t world, int32_t type, float x, float y,
             return FuncResult(NotFound);
         explosion.uCreatorKey = responsible->GetKey();
     }
-    CStreamer* streamer = Streamer();
-    if (!streamer)
-        return FuncResult(RequestFailed);
     explosion.byType = static_cast<uint8_t>(type);
     explosion.vecPosition = Vector3(x, y, z);
     explosion.byFlag = flag;
-    ::CreateExplosion(*streamer, Low16(world), explosion);
-    return FuncResult(Ok);
+    return WithStreamer([&](CStreamer& streamer) { ::CreateExplosion(streamer, Low16(world), explosion); });
 }
 
 int32_t TAZU_CALL PlaySound(int32_t world, int32_t soundId, float x, float y, float z)
@@ -62,38 +70,23 @@ int32_t TAZU_CALL PlaySound(int32_t world, int32_t soundId, float x, float y, fl
     const uint32_t sound = static_cast<uint32_t>(soundId);
     if (sound > LAST_GAME_SOUND && (sound < FIRST_EXTRA_SOUND || sound > LAST_EXTRA_SOUND))
         return FuncResult(OutOfRange);
-    CStreamer* streamer = Streamer();
-    if (!streamer)
-        return FuncResult(RequestFailed);
-    ::PlaySound(*streamer, Low16(world), static_cast<uint16_t>(sound), Vector3(x, y, z));
-    return FuncResult(Ok);
+    return WithStreamer(
+        [&](CStreamer& streamer) { ::PlaySound(streamer, Low16(world), static_cast<uint16_t>(sound), Vector3(x, y, z)); });
 }
 
 int32_t TAZU_CALL AddWorldKey(int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    CStreamer* streamer = Streamer();
-    if (!streamer)
-        return FuncResult(RequestFailed);
-    streamer->AddWorldKey(Low16(a), Low16(b), Low16(c), Low16(d));
-    return FuncResult(Ok);
+    return WithStreamer([&](CStreamer& streamer) { streamer.AddWorldKey(Low16(a), Low16(b), Low16(c), Low16(d)); });
 }
 
 int32_t TAZU_CALL RemoveWorldKey(int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    CStreamer* streamer = Streamer();
-    if (!streamer)
-        return FuncResult(RequestFailed);
-    streamer->RemoveWorldKey(Low16(a), Low16(b), Low16(c), Low16(d));
-    return FuncResult(Ok);
+    return WithStreamer([&](CStreamer& streamer) { streamer.RemoveWorldKey(Low16(a), Low16(b), Low16(c), Low16(d)); });
 }
 
 int32_t TAZU_CALL ClearWorldKeys(void)
 {
-    CStreamer* streamer = Streamer();
-    if (!streamer)
-        return FuncResult(RequestFailed);
-    streamer->ClearWorldKeys();
-    return FuncResult(Ok);
+    return WithStreamer([](CStreamer& streamer) { streamer.ClearWorldKeys(); });
 }
 
 uint8_t TAZU_CALL IsPlayerStreamedForPlayer(int32_t playerId, int32_t viewerId)
