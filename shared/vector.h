@@ -45,6 +45,19 @@ Vector3 QuaternionToEuler(const Quaternion& q);
 Vector3 Rotate(const Quaternion& q, const Vector3& v);
 Vector3 RotateInverse(const Quaternion& q, const Vector3& v);
 
+// Rotations that plugins or clients set are kept as they come; only the
+// server's own products and interpolations are normalised.
+// Each component divided by the length; a zero quaternion stays zero.
+Quaternion Normalise(const Quaternion& q);
+// The Hamilton product q * p, not normalised: rotating by it rotates by p
+// first, then by q.
+Quaternion HamiltonProduct(const Quaternion& q, const Quaternion& p);
+// Turns `target` further by q: the normalised product q * target.
+Quaternion ComposeRotation(const Quaternion& q, const Quaternion& target);
+// Spherical interpolation from a (t = 0) to b (t = 1) along the shorter arc,
+// normalised. q and -q being one orientation, a and b may differ in sign.
+Quaternion Slerp(const Quaternion& a, const Quaternion& b, float t);
+
 // World bounds applied to every position a client reports or a plugin sets
 // (players, vehicles, pickups, objects, checkpoints): non-finite coordinates
 // become 0, then each axis is clamped.

@@ -350,6 +350,7 @@ TEST(SanitisePosition, FixedLimitsAndNonFiniteCoordinates)
     struct Case {
         Vector3 in, out;
     } cases[] = {
+        {{5000, 0, nan}, {1550, 0, 0}},
         {{nan, 5000, -500}, {0, 1950, -100}},
         {{inf, -inf, nan}, {0, 0, 0}},
         {{-3000, -3000, 30000}, {-2350, -1950, 20000}},
