@@ -227,8 +227,9 @@ void CPlayer::Process(uint32_t now)
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
-    // Pending synchronisation relay (with synchronisation) and the far-player
-    // list (with streaming).
+    if (m_bSpawned && m_byPendingRelay != RELAY_NONE)
+        RelayPendingSync();
+    // The far-player list (with streaming).
     if (!m_bAway && HasIntervalPassed(m_uLastUpdateTime, now, PLAYER_AWAY_AFTER_MS)) {
         m_bAway = true;
         PluginManager().OnPlayerAwayChange(this, m_bySlot, true);

@@ -130,7 +130,22 @@ public:
     DriverRecord BuildDriverRecord() const;
     PassengerRecord BuildPassengerRecord() const;
     // The pending relay to every viewer, then none is pending.
-    void RelayPendingSync(const SyncLinks& links);
+    void RelayPendingSync();
+
+    // --- Actions (player_actions.cpp) ---
+    // OnPlayerBeginTyping / OnPlayerEndTyping on a change; no message.
+    void SetTyping(bool on);
+    // A shot report of `weapon` at `now`: true when it is to be relayed
+    // (spawned, a weapon whose shots are relayed, and more than 500 ms after
+    // the last accepted one, which it then becomes).
+    bool AcceptShot(int weapon, uint32_t now);
+    // A projectile launch: its serial when accepted (a free entry of the
+    // table, near enough, a weapon that may launch it from where the player
+    // is), else -1. vehicleModel: the model of the player's vehicle, -1 none.
+    int LaunchProjectile(int weapon, const Vector3& position, int vehicleModel, uint32_t now);
+    // A projectile's explosion: true (entry freed, explosionType set) when
+    // the serial names a live projectile.
+    bool TakeProjectile(uint16_t serial, uint32_t now, int& explosionType);
 
     // Writes message 152 (player joined) about this player.
     void WriteJoinedMessage(BitWriter& out) const;

@@ -5,7 +5,7 @@
 #include "core/output.h"
 #include "platform/clock.h"
 #include "players/player.h"
-#include "players/weapon_classes.h"
+#include "players/weapon_slots.h"
 
 namespace {
 

@@ -45,9 +45,15 @@ public:
     // One pass of the main loop: requested kicks, then each player's tick.
     void Tick(uint32_t now);
 
+    // The vehicles and objects players synchronise against (null links:
+    // none exist).
+    void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
+    const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
+
     // Called by the player's destructor.
     void OnPlayerDestroyed(int slot);
 
 private:
     int32_t m_nCount = 0;
+    SyncLinks m_syncLinks;
 };

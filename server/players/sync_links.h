@@ -2,7 +2,8 @@
 // What a player's synchronisation needs from the rooms above it: vehicles
 // (to stand on, to drive and to ride), objects (to stand on) and the server
 // settings that bend the key and anticheat rules. core/ wires the
-// implementations in; a null link means that kind of entity does not exist.
+// implementations into the player pool (CPlayerPool::SetSyncLinks); a null
+// link means that kind of entity does not exist yet.
 #include <cstdint>
 
 #include "shared/sync_records.h"
@@ -39,23 +40,10 @@ public:
     virtual bool GetPose(int objectId, Vector3& position, Quaternion& rotation) = 0;
 };
 
-// The players that see a player, and what each of them has streamed in
-// (the streamer).
-class ISyncViewers {
-public:
-    virtual ~ISyncViewers() = default;
-    // The slots of the players that have player `subject` streamed in, in
-    // the streamer's order, into `slots` (room for 100); returns the count.
-    virtual int CollectViewers(int subject, uint8_t* slots) = 0;
-    // kind: the entity kind of the streamer (vehicle, object, ...).
-    virtual bool IsStreamedIn(int viewer, int kind, int id) = 0;
-};
-
 // The links core/ wires into the player pool.
 struct SyncLinks {
     ISyncVehicles* pVehicles = nullptr;
     ISurfaceObjects* pObjects = nullptr;
-    ISyncViewers* pViewers = nullptr;
 };
 
 // Everything one report is processed with.
