@@ -55,7 +55,7 @@ void CPlayer::CheckReportedVital(int kind, uint8_t reported, uint32_t now, bool 
     // An increase is never stored; with the checks on it is also a kick.
     if (anticheatDisabled)
         return;
-    Output("Kicking player '%s' (%d), %s increased from %d to %d.", m_szName, m_bySlot,
+    Output("Kicking player '%s' (%d), %s increased from %d to %d.", m_szName, m_nId,
            kind == SET_KIND_HEALTH ? "health" : "armour", stored, reported);
     RequestKick();
 }
@@ -86,14 +86,14 @@ void CPlayer::CheckWeapons(uint32_t now)
             if (m_byWeapon != m_abySlotWeapon[slot]) {
                 // Holding a weapon with no ammunition left is no gain.
                 if (m_usAmmo != 0) {
-                    Output("Kicking player '%s' (%d), acquired weapon %d.", m_szName, m_bySlot, m_byWeapon);
+                    Output("Kicking player '%s' (%d), acquired weapon %d.", m_szName, m_nId, m_byWeapon);
                     RequestKick();
                 }
                 HoldWeaponSlot(0);
                 return;
             }
             if (slot != 0 && m_ausSlotAmmo[slot] < m_usAmmo) {
-                Output("Kicking player '%s' (%d), weapon %d ammo increased from %d to %d.", m_szName, m_bySlot,
+                Output("Kicking player '%s' (%d), weapon %d ammo increased from %d to %d.", m_szName, m_nId,
                        m_byWeapon, m_ausSlotAmmo[slot], m_usAmmo);
                 RequestKick();
                 m_usAmmo = m_ausSlotAmmo[slot];

@@ -34,7 +34,7 @@ void CPlayer::AddVelocityHistory(const Vector3& velocity)
 static bool StoreKeys(CPlayer& player, uint16_t keys)
 {
     if (keys != player.m_usKeys) {
-        PluginManager().OnPlayerKeysChange(&player, player.m_bySlot, player.m_usKeys, keys);
+        PluginManager().OnPlayerKeysChange(&player, player.GetId(), player.m_usKeys, keys);
         if (player.IsPendingDelete())
             return false;
     }
@@ -90,7 +90,7 @@ void CPlayer::ProcessOnFoot(const OnFootRecord& record, bool raiseUpdate, const 
     CheckReportedVital(SET_KIND_ARMOUR, record.byArmour, env.now, env.bAnticheatDisabled);
 
     if (record.byAction != m_byAction) {
-        PluginManager().OnPlayerActionChange(this, m_bySlot, m_byAction, record.byAction);
+        PluginManager().OnPlayerActionChange(this, m_nId, m_byAction, record.byAction);
         if (IsPendingDelete())
             return;
     }
@@ -99,12 +99,12 @@ void CPlayer::ProcessOnFoot(const OnFootRecord& record, bool raiseUpdate, const 
 
     const uint8_t changed = static_cast<uint8_t>(record.byFlags ^ m_byFlags);
     if (changed & 0x01) {
-        PluginManager().OnPlayerBurningChange(this, m_bySlot, (record.byFlags & 0x01) != 0);
+        PluginManager().OnPlayerBurningChange(this, m_nId, (record.byFlags & 0x01) != 0);
         if (IsPendingDelete())
             return;
     }
     if (changed & 0x02) {
-        PluginManager().OnPlayerCrouchChange(this, m_bySlot, (record.byFlags & 0x02) != 0);
+        PluginManager().OnPlayerCrouchChange(this, m_nId, (record.byFlags & 0x02) != 0);
         if (IsPendingDelete())
             return;
     }
@@ -117,7 +117,7 @@ void CPlayer::ProcessOnFoot(const OnFootRecord& record, bool raiseUpdate, const 
     m_byPendingRelay = RELAY_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
     if (raiseUpdate && !IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_bySlot, UPDATE_ON_FOOT);
+        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_ON_FOOT);
 }
 
 void CPlayer::ProcessAim(const OnFootRecord& onFoot, const AimRecord& aim, const SyncEnv& env)
@@ -133,7 +133,7 @@ void CPlayer::ProcessAim(const OnFootRecord& onFoot, const AimRecord& aim, const
     m_byPendingRelay = RELAY_AIM;
     SetState(PLAYER_STATE_AIMING);
     if (!IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_bySlot, UPDATE_AIM);
+        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_AIM);
 }
 
 void CPlayer::ProcessDriver(const DriverRecord& driver, const VehicleStateRecord& vehicle, const SyncEnv& env)
@@ -146,7 +146,7 @@ void CPlayer::ProcessDriver(const DriverRecord& driver, const VehicleStateRecord
     // While an approved entry completes, only a report that completes
     // exactly that entry counts.
     if (m_bEntryGrace) {
-        if (vehicleId != m_usEntryVehicle || !vehicles || !vehicles->NamesDriver(vehicleId, m_bySlot) ||
+        if (vehicleId != m_usEntryVehicle || !vehicles || !vehicles->NamesDriver(vehicleId, m_nId) ||
             !vehicles->ConfirmDriverSeat(*this, vehicleId) || IsPendingDelete())
             return;
     }
@@ -180,7 +180,7 @@ void CPlayer::ProcessDriver(const DriverRecord& driver, const VehicleStateRecord
         return;
     SetState(PLAYER_STATE_DRIVER);
     if (!IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_bySlot, UPDATE_DRIVER);
+        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_DRIVER);
 }
 
 void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env)
@@ -194,7 +194,7 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
     const int seat = record.bySeat - 1;
     if (m_bEntryGrace) {
         if (vehicleId != m_usEntryVehicle || !vehicles || seat < 0 || seat > 7 ||
-            !vehicles->NamesPassenger(vehicleId, seat, m_bySlot) ||
+            !vehicles->NamesPassenger(vehicleId, seat, m_nId) ||
             !vehicles->ConfirmPassengerSeat(*this, vehicleId, seat) || IsPendingDelete())
             return;
     }
@@ -212,7 +212,7 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
     SetState(PLAYER_STATE_PASSENGER);
     vehicles->MarkUsed(vehicleId, env.now);
     if (!IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_bySlot, UPDATE_PASSENGER);
+        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_PASSENGER);
 }
 
 void CPlayer::StorePosition(const Vector3& position)
@@ -229,5 +229,5 @@ void CPlayer::PutOnFootInPlace()
     m_byPendingRelay = RELAY_ON_FOOT;
     SetState(PLAYER_STATE_ON_FOOT);
     if (!IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_bySlot, UPDATE_ON_FOOT);
+        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_ON_FOOT);
 }

@@ -1,13 +1,12 @@
 #include "world/vehicle.h"
 
-CVehicle::CVehicle(CVehiclePool& pool, int id, uint32_t key) : m_pool(pool), m_nId(id), m_uKey(key)
+CVehicle::CVehicle(CVehiclePool& pool, int id, uint32_t key) : CEntity(EntityKind::Vehicle, id, key), m_pool(pool)
 {
-    m_pool.Link(m_activeNode, this);
 }
 
 CVehicle::~CVehicle()
 {
-    PluginManager().OnEntityCreatedOrDeleted(VehiclePoolRules::PLUGIN_KIND, m_nId, true);
+    m_pool.OnDeleting(*this);
     m_pool.Unlink(m_activeNode);
     m_pool.ReleaseSlot(m_nId);
 }

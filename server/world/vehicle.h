@@ -4,26 +4,17 @@
 // behaviour join it with the rest of its subsystem.
 #include <cstdint>
 
-#include "players/entity_pool.h"
+#include "world/world_entity_pool.h"
 
 class CVehiclePool;
 
-class CVehicle : public IRefCounter {
+class CVehicle final : public CEntity {
 public:
     CVehicle(CVehiclePool& pool, int id, uint32_t key);
     ~CVehicle() override;
-    CVehicle(const CVehicle&) = delete;
-    CVehicle& operator=(const CVehicle&) = delete;
-
-    int GetId() const { return m_nId; }
-    uint32_t GetKey() const { return m_uKey; }
-
-    CListNode m_activeNode;
 
 private:
     CVehiclePool& m_pool;
-    int32_t m_nId;
-    uint32_t m_uKey;
 };
 
 struct VehiclePoolRules {
@@ -33,7 +24,7 @@ struct VehiclePoolRules {
     static constexpr int PLUGIN_KIND = 1;
 };
 
-class CVehiclePool final : public CEntityPool<CVehicle, VehiclePoolRules, CVehiclePool> {
+class CVehiclePool final : public CWorldEntityPool<CVehicle, VehiclePoolRules, CVehiclePool> {
 public:
     CVehiclePool() = default;
     ~CVehiclePool() { DestroyAll(); }
