@@ -3,6 +3,7 @@
 #include "session/player_sync_handlers.h"
 
 #include "core/server.h"
+#include "entities/entity_hold.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "shared/sync_records.h"

@@ -3,6 +3,8 @@
 // (155 to 157, 168, 169, 172 to 176, 185) as message handlers.
 #include <cstdint>
 
+class CPlayer;
+
 void HandleOnFootSync(int playerId, int receivedId, const uint8_t* payload, int length);     // 147
 void HandleAimSync(int playerId, int receivedId, const uint8_t* payload, int length);        // 148
 void HandleDriverSync(int playerId, int receivedId, const uint8_t* payload, int length);     // 149
@@ -19,3 +21,7 @@ void HandleProjectileLaunch(int playerId, int receivedId, const uint8_t* payload
 void HandleProjectileExplode(int playerId, int receivedId, const uint8_t* payload, int length);  // 175
 void HandleWeaponRemoved(int playerId, int receivedId, const uint8_t* payload, int length);      // 176
 void HandleClientValue(int playerId, int receivedId, const uint8_t* payload, int length);        // 185
+
+// 197 to the requester: every player's slot, score and ping, and their
+// addresses only when the requester is an administrator.
+void SendScoreboard(CPlayer& requester);
