@@ -7,6 +7,7 @@
 #include "players/player.h"
 
 class IMessageSink;
+class IPlayerStreaming;
 class CWorldSettings;
 class CWeaponData;
 
@@ -49,6 +50,9 @@ public:
     ~CPlayerPool() { DeleteAll(); }
 
     const PlayerServices& Services() const { return m_services; }
+    // The streamer, once the server has made it (null: nobody is streamed).
+    void SetStreaming(IPlayerStreaming* streaming) { m_pStreaming = streaming; }
+    IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
 
     // Builds the player in the slot, joined at `now`, and raises
     // OnPlayerConnect. False when the slot is taken or out of range, the name
@@ -89,6 +93,7 @@ public:
 
 private:
     PlayerServices m_services;
+    IPlayerStreaming* m_pStreaming = nullptr;
     int32_t m_nCount = 0;
     SyncLinks m_syncLinks;
 };

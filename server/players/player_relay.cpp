@@ -6,6 +6,7 @@
 #include "players/player.h"
 #include "players/player_pool.h"
 #include "players/player_streaming.h"
+#include "players/weapon_slots.h"
 #include "shared/message_ids.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // clamped and stored, the change callbacks are raised, and the kind to relay
 // at the next tick is noted. The caller holds the player locked, so a plugin
 // may delete it from any callback; processing then stops.
+#include "entities/sector_grid.h"
 #include "players/player.h"
 #include "plugins/plugin_manager.h"
 
@@ -217,8 +218,7 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
 
 void CPlayer::StorePosition(const Vector3& position)
 {
-    m_vecPosition = position;
-    // The world grid cell follows with streaming.
+    SetEntityPosition(*this, position);
 }
 
 void CPlayer::PutOnFootInPlace()

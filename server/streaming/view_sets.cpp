@@ -32,7 +32,7 @@ void CViewSets::ClearSlot(int slot, EntityKind kind)
         Free(entry);
     }
     const size_t first = WordIndex(slot, kind, 0);
-    const size_t count = static_cast<size_t>(WordsFor(KindIndex(kind)));
+    const size_t count = static_cast<size_t>(KindBitsetWords(KindIndex(kind)));
     for (size_t i = 0; i < count; ++i) {
         m_aListed[first + i] = 0;
         m_aStreamed[first + i] = 0;

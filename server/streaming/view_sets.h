@@ -42,6 +42,10 @@ inline bool IsKindId(EntityKind kind, int id)
     return k >= 0 && k < ENTITY_KIND_COUNT && id >= KIND_ID_RANGES[k].first && id <= KIND_ID_RANGES[k].last;
 }
 
+// 64-bit words of one kind's bitset: players 2, vehicles 16, pickups 32,
+// objects 47, checkpoints 32 (ids index the bits directly).
+constexpr int KindBitsetWords(int k) { return (KIND_ID_RANGES[k].last + 64) / 64; }
+
 class CViewSets {
 public:
     static constexpr size_t ENTRIES_PER_BLOCK = 500;
@@ -93,16 +97,13 @@ private:
         CEntry* pNext;
         int32_t nId;
     };
-    // Words per kind: players 2, vehicles 16, pickups 32, objects 47,
-    // checkpoints 32 (ids index the bits directly).
-    static constexpr int WordsFor(int k) { return (KIND_ID_RANGES[k].last + 64) / 64; }
     static constexpr int KIND_WORD_OFFSET[ENTITY_KIND_COUNT + 1] = {
         0,
-        WordsFor(0),
-        WordsFor(0) + WordsFor(1),
-        WordsFor(0) + WordsFor(1) + WordsFor(2),
-        WordsFor(0) + WordsFor(1) + WordsFor(2) + WordsFor(3),
-        WordsFor(0) + WordsFor(1) + WordsFor(2) + WordsFor(3) + WordsFor(4),
+        KindBitsetWords(0),
+        KindBitsetWords(0) + KindBitsetWords(1),
+        KindBitsetWords(0) + KindBitsetWords(1) + KindBitsetWords(2),
+        KindBitsetWords(0) + KindBitsetWords(1) + KindBitsetWords(2) + KindBitsetWords(3),
+        KindBitsetWords(0) + KindBitsetWords(1) + KindBitsetWords(2) + KindBitsetWords(3) + KindBitsetWords(4),
     };
     static constexpr int WORDS_PER_SLOT = KIND_WORD_OFFSET[ENTITY_KIND_COUNT];
     using Bits = std::vector<uint64_t>;

@@ -15,6 +15,8 @@
 
 #include "content/weapon_data.h"
 #include "core/config.h"
+#include "entities/sector_grid.h"
+#include "net/network.h"
 #include "players/player_pool.h"
 #include "players/player_streaming.h"
 #include "plugins/plugin_manager.h"
@@ -46,8 +48,10 @@ void OnBeginTyping(int32_t id) { Note("typing " + std::to_string(id)); }
 void OnEndTyping(int32_t id) { Note("typed " + std::to_string(id)); }
 void OnAway(int32_t id, uint8_t away) { Note("away " + std::to_string(id) + " " + std::to_string(away)); }
 
-class FakeHost final : public IPlayerHost {
+class FakeHost final : public IWorldHost, public IPlayerHost {
 public:
+    void SetPassword(const char*) override {}
+    void SetMaxIncoming(int) override {}
     void OnPlayerListChanged() override {}
     void KickRequested(int) override {}
     uint32_t GetPlayerAddress(int slot) override { return 0x0100007Fu + (static_cast<uint32_t>(slot) << 24); }
@@ -67,6 +71,7 @@ public:
     void ClearPlayerView(CPlayer&) override {}
     void SendFarPlayers(CPlayer&) override {}
     void SendWorldKeys(CPlayer&) override {}
+    CSectorGrid& GetGrid(EntityKind) override { return m_grid; }
     void See(int viewer, EntityKind kind, int id) { m_views.insert({viewer, static_cast<int>(kind), id}); }
 
 protected:
@@ -89,6 +94,7 @@ private:
     };
     CPlayerPool& m_pool;
     std::set<View> m_views;
+    CSectorGrid m_grid;
 };
 
 struct Pose {
@@ -192,6 +198,12 @@ protected:
         callbacks->OnPlayerAwayChange = OnAway;
         m_pool.SetStreaming(&m_streaming);
         m_env.links.pObjects = &m_objects;
+        m_pool.SetSyncLinks(m_env.links);
+    }
+    void UseVehicles()
+    {
+        m_env.links.pVehicles = &m_vehicles;
+        m_pool.SetSyncLinks(m_env.links);
     }
     void TearDown() override { PluginManager().Reset(); }
 
@@ -226,9 +238,9 @@ protected:
     OutputCapture m_output;
     CRecordingSink m_sink;
     ServerConfig m_config;
-    CWorldSettings m_world{m_config};
-    CWeaponData m_weaponData;
     FakeHost m_host;
+    CWorldSettings m_world{m_config, m_sink, m_host};
+    CWeaponData m_weaponData{m_sink};
     CPlayerPool m_pool{PlayerServices{m_sink, m_world, m_weaponData, m_host}};
     FakeStreaming m_streaming{m_pool};
     FakeVehicles m_vehicles;
@@ -317,7 +329,7 @@ TEST_F(PlayerSyncTest, ChangeCallbacksAndStateFollowTheReport)
 TEST_F(PlayerSyncTest, KeyBit0200FollowsTheOptions)
 {
     CPlayer& alice = Spawned(0, "Alice");
-    m_env.links.pVehicles = &m_vehicles;
+    UseVehicles();
     m_vehicles.poses[7] = Pose{};
     DriverRecord driver;
     driver.usVehicle = 7;
@@ -374,7 +386,7 @@ TEST_F(PlayerSyncTest, DriverAndPassengerRelaysSkipReceiversWithoutTheVehicle)
     CPlayer& bob = Spawned(1, "Bob");
     Spawned(2, "Carol");
     Spawned(3, "Dave");
-    m_env.links.pVehicles = &m_vehicles;
+    UseVehicles();
     m_vehicles.poses[5] = Pose{{10.0f, 20.0f, 30.0f}, Quaternion()};
     for (int viewer : {2, 3}) {
         m_streaming.See(viewer, EntityKind::Player, 0);
@@ -444,7 +456,7 @@ TEST_F(PlayerSyncTest, OnASurfaceReceiversThatHaveItGetTheRelativePosition)
 TEST_F(PlayerSyncTest, AnOnFootReportFromASeatedPlayerLeavesTheVehicle)
 {
     CPlayer& alice = Spawned(0, "Alice");
-    m_env.links.pVehicles = &m_vehicles;
+    UseVehicles();
     alice.m_usEntryVehicle = 4;
     alice.m_usVehicle = 4;
     alice.m_byEntryState = 3;
@@ -456,7 +468,7 @@ TEST_F(PlayerSyncTest, AnOnFootReportFromASeatedPlayerLeavesTheVehicle)
 TEST_F(PlayerSyncTest, DuringEntryGraceOnlyTheReservedSeatCounts)
 {
     CPlayer& alice = Spawned(0, "Alice");
-    m_env.links.pVehicles = &m_vehicles;
+    UseVehicles();
     m_vehicles.poses[3] = Pose{};
     m_vehicles.poses[4] = Pose{};
     alice.m_bEntryGrace = true;
@@ -541,6 +553,8 @@ TEST_F(PlayerSyncTest, WithAnticheatOffIncreasesAreIgnoredButUngivenWeaponsStill
 TEST_F(PlayerSyncTest, WeaponChecks)
 {
     CPlayer& alice = Spawned(0, "Alice");
+    alice.m_abySlotWeapon[0] = 1;
+    alice.m_ausSlotAmmo[0] = 1;
     alice.m_abySlotWeapon[5] = 24;
     alice.m_ausSlotAmmo[5] = 50;
     struct Case {
@@ -551,7 +565,7 @@ TEST_F(PlayerSyncTest, WeaponChecks)
         uint8_t slot, weaponAfter;
         uint16_t ammoAfter;
     } cases[] = {
-        {"ungiven weapon without ammunition", 26, 0, false, 0, 0, 0},
+        {"ungiven weapon without ammunition", 26, 0, false, 0, 1, 1},
         {"given weapon, ammunition spent down", 24, 40, false, 5, 24, 40},
         {"weapon 34 is exempt", 34, 999, false, 9, 34, 999},
         {"ammunition rising in slot 0", 1, 300, false, 0, 1, 300},
