@@ -8,6 +8,7 @@
 #include "net/query.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
+#include "streaming/streamer.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
@@ -56,6 +57,7 @@ CServer::~CServer()
     m_pVehiclePool.reset();
     m_pPlayerPool.reset();
     // 4. Streamer.
+    m_pStreamer.reset();
     // 5. Radio stream table.
 
     // 6. Network endpoint: shuts the peer down with its disconnection notices.
@@ -143,7 +145,9 @@ bool CServer::Construct(int argc, const char* const* argv)
         counter = 0;
     m_uLastPerfReport = m_clock.Milliseconds();
 
-    // 18. Streamer (1000, 1000).
+    // 18. Streamer (1000, 1000); players meet it from now on.
+    m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink, m_clock);
+    m_pPlayerPool->SetStreaming(m_pStreamer.get());
 
     // 19. From here on the entity part of the tick runs.
     m_byInitialised = 1;
@@ -224,6 +228,9 @@ void CServer::Tick()
         AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
     }
     // 8. Streamer pass (counters 0 and 1).
+    m_pStreamer->Tick(m_uTime);
+    AddPerfCounter(PERF_STREAMING, m_pStreamer->LastStreamingMicros());
+    AddPerfCounter(PERF_VEHICLE_PROXIMITY, m_pStreamer->LastProximityMicros());
     // 9. Game clock and its periodic time messages.
     m_world.Tick(m_uTime);
     // 10. Pending key-bind changes.

@@ -26,6 +26,7 @@ class CVehiclePool;
 class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
+class CStreamer;
 class CServerHost;
 struct PlayerServices;
 
@@ -88,6 +89,8 @@ public:
     CPickupPool* GetPickupPool() { return m_pPickupPool.get(); }
     CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
+    // The streamer: made last in construction, destroyed after the pools.
+    CStreamer* GetStreamer() { return m_pStreamer.get(); }
     // Weapon-data overrides (live as long as the server).
     CWeaponData& GetWeaponData() { return m_weaponData; }
     // Where every message to clients goes (drops them while there is no
@@ -149,6 +152,8 @@ private:
     CConnectionTable m_connections;
     CBanList m_banList{NetworkBanTarget()};
     CWeaponData m_weaponData;
+    // Declared before the pools, so that it outlives every entity.
+    std::unique_ptr<CStreamer> m_pStreamer;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;

@@ -123,8 +123,6 @@ public:
     // A report for a vehicle that does not exist: on foot where the player
     // is, with nothing in hand, still.
     void PutOnFootInPlace();
-    // Shifts the velocity history and recomputes its average.
-    void AddVelocityHistory(const Vector3& velocity);
     // The stored state as relayed (world position; see RelayPendingSync).
     OnFootRecord BuildOnFootRecord() const;
     AimRecord BuildAimRecord() const;

@@ -4,12 +4,16 @@
 // implements it; the server hands it to the player pool
 // (CPlayerPool::SetStreaming). Without one, a player is simply never
 // streamed: callers skip their streaming step.
+#include <cstdint>
 #include <type_traits>
 
 #include "entities/entity.h"
 
 class CPlayer;
 class CSectorGrid;
+
+// The player tick sends the far-player list when more than this has passed.
+constexpr uint32_t FAR_LIST_INTERVAL_MS = 1500;
 
 class IPlayerStreaming {
 public:

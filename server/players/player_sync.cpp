@@ -4,6 +4,7 @@
 // may delete it from any callback; processing then stops.
 #include "entities/sector_grid.h"
 #include "players/player.h"
+#include "players/velocity_history.h"
 #include "plugins/plugin_manager.h"
 
 namespace {
@@ -18,17 +19,6 @@ constexpr uint16_t LAST_VEHICLE_SURFACE = 1000;
 enum UpdateType : int32_t { UPDATE_ON_FOOT = 0, UPDATE_AIM = 1, UPDATE_DRIVER = 2, UPDATE_PASSENGER = 3 };
 
 }  // namespace
-
-void CPlayer::AddVelocityHistory(const Vector3& velocity)
-{
-    Vector3 sum = velocity;
-    for (int i = 0; i < 4; ++i) {
-        m_avecVelocityHistory[i] = m_avecVelocityHistory[i + 1];
-        sum += m_avecVelocityHistory[i];
-    }
-    m_avecVelocityHistory[4] = velocity;
-    m_vecVelocityAverage = sum / 5.0f;
-}
 
 // The reported keys, with their change callback. False when the player is
 // being deleted afterwards.
@@ -83,7 +73,7 @@ void CPlayer::ProcessOnFoot(const OnFootRecord& record, bool raiseUpdate, const 
 
     if (!StoreKeys(*this, record.usKeys))
         return;
-    AddVelocityHistory(m_vecVelocity);
+    PushVelocity(*this, m_vecVelocity);
     if (!(m_usOptions & OPTION_FOOT_KEY))
         m_usKeys = static_cast<uint16_t>(m_usKeys & ~KEY_BIT_RESTRICTED);
 

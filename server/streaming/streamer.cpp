@@ -656,21 +656,22 @@ void CStreamer::SendWorldKeys(CPlayer& joining)
 
 void CStreamer::AddWorldKey(uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 {
-    uint64_t key = CWorldKeyList::MakeKey(a, b, c, d);
-    if (!m_worldKeys.Add(key))
-        return;
-    BitWriter out;
-    CWorldKeyList::WriteMessage(out, WORLD_KEYS_ADDED, &key, 1);
-    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
+    const uint64_t key = CWorldKeyList::MakeKey(a, b, c, d);
+    if (m_worldKeys.Add(key))
+        TellWorldKeyChange(WORLD_KEYS_ADDED, key);
 }
 
 void CStreamer::RemoveWorldKey(uint16_t a, uint16_t b, uint16_t c, uint16_t d)
 {
-    uint64_t key = CWorldKeyList::MakeKey(a, b, c, d);
-    if (!m_worldKeys.Remove(key))
-        return;
+    const uint64_t key = CWorldKeyList::MakeKey(a, b, c, d);
+    if (m_worldKeys.Remove(key))
+        TellWorldKeyChange(WORLD_KEYS_REMOVED, key);
+}
+
+void CStreamer::TellWorldKeyChange(WorldKeyMode mode, uint64_t key)
+{
     BitWriter out;
-    CWorldKeyList::WriteMessage(out, WORLD_KEYS_REMOVED, &key, 1);
+    CWorldKeyList::WriteMessage(out, mode, &key, 1);
     m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
 }
 

@@ -37,7 +37,6 @@ constexpr StreamDistances STREAM_DISTANCES[ENTITY_KIND_COUNT] = {
 };
 // The look-ahead: this many times the average velocity.
 constexpr float STREAM_LOOK_AHEAD = 40.0f;
-constexpr uint32_t FAR_LIST_INTERVAL_MS = 1500;
 constexpr float PROXIMITY_HALF_SIZE = 100.0f;
 constexpr int PROXIMITY_NONE_SLOT = 255;
 
@@ -133,6 +132,7 @@ private:
     void TickPlayers(uint32_t now);
     void TickProximity(uint32_t now);
     void CheckProximity(CEntity& vehicle);
+    void TellWorldKeyChange(WorldKeyMode mode, uint64_t key);
 
     uint32_t m_uPlayerCycleInterval;
     uint32_t m_uProximityCycleInterval;
