@@ -123,6 +123,7 @@ public:
     // A report for a vehicle that does not exist: on foot where the player
     // is, with nothing in hand, still.
     void PutOnFootInPlace();
+    uint16_t HeldSlotAmmo() const;
     // The stored state as relayed (world position; see RelayPendingSync).
     OnFootRecord BuildOnFootRecord() const;
     AimRecord BuildAimRecord() const;

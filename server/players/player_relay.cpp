@@ -42,6 +42,13 @@ void WriteOnFootRelay(BitWriter& out, uint8_t pending, int slot, const OnFootRec
 
 }  // namespace
 
+// What the slot table holds for the slot in hand (the relays carry that,
+// not the ammunition last reported).
+uint16_t CPlayer::HeldSlotAmmo() const
+{
+    return m_ausSlotAmmo[m_byWeaponSlot < WEAPON_SLOT_COUNT ? m_byWeaponSlot : 0];
+}
+
 OnFootRecord CPlayer::BuildOnFootRecord() const
 {
     OnFootRecord record;
@@ -50,7 +57,7 @@ OnFootRecord CPlayer::BuildOnFootRecord() const
     record.vecVelocity = m_vecVelocity;
     record.usKeys = m_usKeys;
     record.usSurface = m_usSurface;
-    record.usAmmo = m_ausSlotAmmo[m_byWeaponSlot < WEAPON_SLOT_COUNT ? m_byWeaponSlot : 0];
+    record.usAmmo = HeldSlotAmmo();
     record.byHealth = m_byHealth;
     record.byArmour = m_byArmour;
     record.byAction = m_byAction;
@@ -73,7 +80,7 @@ DriverRecord CPlayer::BuildDriverRecord() const
     DriverRecord record;
     record.usKeys = m_usKeys;
     record.usVehicle = m_usVehicle;
-    record.usAmmo = m_ausSlotAmmo[m_byWeaponSlot < WEAPON_SLOT_COUNT ? m_byWeaponSlot : 0];
+    record.usAmmo = HeldSlotAmmo();
     record.byHealth = m_byHealth;
     record.byArmour = m_byArmour;
     record.byWeapon = m_byWeapon;

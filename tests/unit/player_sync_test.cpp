@@ -422,35 +422,45 @@ TEST_F(PlayerSyncTest, OnASurfaceReceiversThatHaveItGetTheRelativePosition)
     CPlayer& alice = Spawned(0, "Alice");
     Spawned(1, "Bob");
     Spawned(2, "Carol");
-    // Object 20 (surface 1021) turned a quarter about z.
-    const float half = std::sqrt(0.5f);
-    m_objects.poses[20] = Pose{{100.0f, 50.0f, 10.0f}, Quaternion(0.0f, 0.0f, half, half)};
+    UseVehicles();
     m_streaming.See(1, EntityKind::Player, 0);
     m_streaming.See(2, EntityKind::Player, 0);
+    // Vehicle 12 and object 20 (surface 1021), each turned a quarter about z.
+    const float half = std::sqrt(0.5f);
+    const Pose pose{{100.0f, 50.0f, 10.0f}, Quaternion(0.0f, 0.0f, half, half)};
+    m_vehicles.poses[12] = pose;
+    m_objects.poses[20] = pose;
+    m_streaming.See(1, EntityKind::Vehicle, 12);
     m_streaming.See(1, EntityKind::Object, 20);
 
-    OnFootRecord record = Standing(2.0f, 0.0f, 1.0f);
-    record.usSurface = 1021;
-    alice.ProcessOnFoot(record, true, m_env);
-    EXPECT_EQ(alice.m_usSurface, 1021);
-    EXPECT_NEAR(alice.m_vecPosition.x, 100.0f, 1e-4f);
-    EXPECT_NEAR(alice.m_vecPosition.y, 52.0f, 1e-4f);
-    EXPECT_NEAR(alice.m_vecPosition.z, 11.0f, 1e-4f);
-    Tick();
-    const auto withObject = RelaysTo<OnFootRelayMsg>(MSG_ONFOOT_SYNC_RELAY, 1);
-    const auto withoutObject = RelaysTo<OnFootRelayMsg>(MSG_ONFOOT_SYNC_RELAY, 2);
-    ASSERT_EQ(withObject.size(), 1u);
-    ASSERT_EQ(withoutObject.size(), 1u);
-    EXPECT_EQ(withObject[0].onFoot.vecPosition, Vector3(2.0f, 0.0f, 1.0f));
-    EXPECT_EQ(withoutObject[0].onFoot.vecPosition, alice.m_vecPosition);
-    EXPECT_EQ(withObject[0].onFoot.usSurface, 1021);
-    EXPECT_EQ(withoutObject[0].onFoot.usSurface, 1021);
+    for (uint16_t surface : {12, 1021}) {
+        OnFootRecord record = Standing(2.0f, 0.0f, 1.0f);
+        record.usSurface = surface;
+        alice.ProcessOnFoot(record, true, m_env);
+        EXPECT_EQ(alice.m_usSurface, surface);
+        EXPECT_NEAR(alice.m_vecPosition.x, 100.0f, 1e-4f) << surface;
+        EXPECT_NEAR(alice.m_vecPosition.y, 52.0f, 1e-4f) << surface;
+        EXPECT_NEAR(alice.m_vecPosition.z, 11.0f, 1e-4f) << surface;
+        m_sink.Clear();
+        Tick();
+        const auto withSurface = RelaysTo<OnFootRelayMsg>(MSG_ONFOOT_SYNC_RELAY, 1);
+        const auto withoutSurface = RelaysTo<OnFootRelayMsg>(MSG_ONFOOT_SYNC_RELAY, 2);
+        ASSERT_EQ(withSurface.size(), 1u);
+        ASSERT_EQ(withoutSurface.size(), 1u);
+        EXPECT_EQ(withSurface[0].onFoot.vecPosition, Vector3(2.0f, 0.0f, 1.0f)) << surface;
+        EXPECT_EQ(withoutSurface[0].onFoot.vecPosition, alice.m_vecPosition) << surface;
+        EXPECT_EQ(withSurface[0].onFoot.usSurface, surface);
+        EXPECT_EQ(withoutSurface[0].onFoot.usSurface, surface);
+    }
 
     // A surface that does not exist is the ground.
-    record.usSurface = 1500;
-    alice.ProcessOnFoot(record, true, m_env);
-    EXPECT_EQ(alice.m_usSurface, 0);
-    EXPECT_EQ(alice.m_vecPosition, Vector3(2.0f, 0.0f, 1.0f));
+    for (uint16_t surface : {13, 1500}) {
+        OnFootRecord record = Standing(2.0f, 0.0f, 1.0f);
+        record.usSurface = surface;
+        alice.ProcessOnFoot(record, true, m_env);
+        EXPECT_EQ(alice.m_usSurface, 0);
+        EXPECT_EQ(alice.m_vecPosition, Vector3(2.0f, 0.0f, 1.0f));
+    }
 }
 
 TEST_F(PlayerSyncTest, AnOnFootReportFromASeatedPlayerLeavesTheVehicle)
