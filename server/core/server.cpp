@@ -56,9 +56,11 @@ CServer::~CServer()
         m_pPlayerPool->DeleteAll();
     m_pVehiclePool.reset();
     m_pPlayerPool.reset();
+    m_worldTables.Blips().SetPlayers(nullptr);
     // 4. Streamer.
     m_pStreamer.reset();
-    // 5. Radio stream table.
+    // 5. Radio stream table (it goes with the server object; nothing is
+    //    announced).
 
     // 6. Network endpoint: shuts the peer down with its disconnection notices.
     m_sink.SetEndpoint(nullptr);
@@ -94,6 +96,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     PluginManager().LoadPluginList(m_config.szPlugins);
 
     // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
+    m_worldTables.KeyBinds().ResetAll(false);
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
 
@@ -130,10 +133,12 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 15. Player, vehicle, pickup and object pools, radio stream table,
     //     checkpoint pool, in this order.
     m_pPlayerPool = std::make_unique<CPlayerPool>(GetPlayerServices());
+    m_pPlayerPool->SetWorldTables(&m_worldTables);
+    m_worldTables.Blips().SetPlayers(m_pPlayerPool.get());
     m_pVehiclePool = std::make_unique<CVehiclePool>();
     m_pPickupPool = std::make_unique<CPickupPool>();
     m_pObjectPool = std::make_unique<CObjectPool>();
-    // (the radio stream table comes here)
+    // (the radio stream table is a member: it exists from the start)
     m_pCheckpointPool = std::make_unique<CCheckpointPool>();
 
     // 16. Console only: these lines never go to the log.
@@ -234,6 +239,7 @@ void CServer::Tick()
     // 9. Game clock and its periodic time messages.
     m_world.Tick(m_uTime);
     // 10. Pending key-bind changes.
+    m_worldTables.KeyBinds().Flush();
 
     // 11. The plugins' frame callback.
     const uint64_t frameStart = m_clock.Microseconds();

@@ -17,6 +17,7 @@
 #include "net/message_sink.h"
 #include "platform/clock.h"
 #include "world/world_settings.h"
+#include "world/world_tables.h"
 
 class CNetwork;
 class CQueryHandler;
@@ -96,6 +97,9 @@ public:
     // Where every message to clients goes (drops them while there is no
     // endpoint).
     IMessageSink& GetSink() { return m_sink; }
+    // Coordinate blips, key binds and radio streams (live as long as the
+    // server).
+    CWorldTables& GetWorldTables() { return m_worldTables; }
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
@@ -154,6 +158,7 @@ private:
     CWeaponData m_weaponData;
     // Declared before the pools, so that it outlives every entity.
     std::unique_ptr<CStreamer> m_pStreamer;
+    CWorldTables m_worldTables{m_sink};
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;

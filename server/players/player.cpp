@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "players/player_pool.h"
 #include "players/player_streaming.h"
+#include "players/player_world_tables.h"
 #include "plugins/plugin_manager.h"
 #include "shared/address.h"
 #include "shared/message_ids.h"
@@ -61,6 +62,8 @@ void CPlayer::SendJoinMessages()
     // player's worlds, key binds and radio streams (each only when its table
     // holds something).
     services.weaponData.SendWeaponData(m_nId);
+    if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
+        tables->SendJoinTables(*this);
     // Then the others learn about the newcomer, and the operator and chat
     // hear of it.
     BitWriter out;

@@ -9,6 +9,7 @@
 class IMessageSink;
 class IPlayerStreaming;
 class CWorldSettings;
+class IPlayerWorldTables;
 class CWeaponData;
 
 // What players need of the server beyond their pool's own state; the server
@@ -53,6 +54,9 @@ public:
     // The streamer, once the server has made it (null: nobody is streamed).
     void SetStreaming(IPlayerStreaming* streaming) { m_pStreaming = streaming; }
     IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
+    // The world room's tables, sent at join (null: none).
+    void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
+    IPlayerWorldTables* GetWorldTables() const { return m_pWorldTables; }
 
     // Builds the player in the slot, joined at `now`, and raises
     // OnPlayerConnect. False when the slot is taken or out of range, the name
@@ -94,6 +98,7 @@ public:
 private:
     PlayerServices m_services;
     IPlayerStreaming* m_pStreaming = nullptr;
+    IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
     SyncLinks m_syncLinks;
 };
