@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "content/weapon_data.h"
-#include "core/announce.h"
+#include "players/announce.h"
 #include "entities/entity_hold.h"
 #include "entities/sector_grid.h"
 #include "net/message_sink.h"
@@ -69,7 +69,7 @@ void CPlayer::SendJoinMessages()
     BitWriter out;
     WriteJoinedMessage(out);
     services.sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
-    AnnounceConnect(*this);
+    AnnounceConnect(*this, services.world);
 }
 
 void CPlayer::SendServerInfo()
@@ -115,7 +115,7 @@ CPlayer::~CPlayer()
 {
     const uint8_t reason = m_byQuitReason;
     // Spectators of this player stop spectating (with spectating).
-    AnnounceDisconnect(*this, reason);
+    AnnounceDisconnect(*this, reason, m_pool.Services().world);
     // Out of any vehicle (with vehicle entry), then out of streaming and the
     // world grid.
     if (IPlayerStreaming* streaming = m_pool.GetStreaming())

@@ -2,7 +2,7 @@
 // only report losses. Each server change is stamped so that a report is
 // judged only once the client has applied the change, or after a grace time
 // that covers a client which never acknowledges.
-#include "core/output.h"
+#include "platform/output.h"
 #include "platform/clock.h"
 #include "players/player.h"
 #include "players/weapon_slots.h"

@@ -1,6 +1,6 @@
 // Plugin functions: the world key list, key binds, coordinate blips, radio
-// streams (slots 52 to 54, 61 to 70), entity existence (167), pickups,
-// checkpoints and objects (226 to 276).
+// streams (slots 52 to 54, 61 to 70) and entity existence (167). Pickups,
+// objects and checkpoints have files of their own.
 // See function_table.h for how a slot is added.
 #include <cstdint>
 

@@ -12,34 +12,12 @@
 
 namespace {
 
-CPlayerPool* Pool()
-{
-    return g_pServer ? g_pServer->GetPlayerPool() : nullptr;
-}
-
-CPlayer* LivePlayer(int slot)
-{
-    CPlayerPool* pool = Pool();
-    CPlayer* player = pool ? pool->Get(slot) : nullptr;
-    return player && !player->IsPendingDelete() ? player : nullptr;
-}
-
-// The sender of an action: the connection has joined (else it has been
-// kicked) and its slot holds a live player.
-CPlayer* Actor(int playerId)
-{
-    if (!g_pServer || g_pServer->CheckJoined(playerId))
-        return nullptr;
-    return LivePlayer(playerId);
-}
-
 // To every player that has `subject` streamed in; `alsoSubject` adds the
 // subject itself, last.
-void SendToViewers(CPlayer& subject, const BitWriter& out, int reliability, bool alsoSubject)
+void SendToViewers(CServer& server, CPlayer& subject, const BitWriter& out, int reliability, bool alsoSubject)
 {
-    CPlayerPool* pool = Pool();
-    IMessageSink& sink = pool->Services().sink;
-    if (IPlayerStreaming* streaming = pool->GetStreaming()) {
+    IMessageSink& sink = server.GetSink();
+    if (IPlayerStreaming* streaming = server.GetPlayerPool()->GetStreaming()) {
         streaming->ForEachViewer(EntityKind::Player, subject.GetId(), [&](CPlayer& viewer) {
             sink.SendToPlayer(viewer.GetId(), out, HIGH_PRIO, reliability);
         });
@@ -50,35 +28,30 @@ void SendToViewers(CPlayer& subject, const BitWriter& out, int reliability, bool
 
 // 164, 168 and 169: the sender's key, an optional value, then the bytes as
 // they came.
-void RelayBytes(int playerId, const uint8_t* payload, int length, int relayId, bool withValue, int byteCount,
-                int reliability)
+void RelayBytes(HandlerContext& context, int relayId, bool withValue, int byteCount, int reliability)
 {
-    CPlayer* player = Actor(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
     BitWriter out;
     out.WriteU8(static_cast<uint8_t>(relayId));
-    out.WriteU32(player->GetKey());
+    out.WriteU32(context.player->GetKey());
     if (withValue)
-        out.WriteU32(in.ReadU32());
+        out.WriteU32(context.in.ReadU32());
     for (int i = 0; i < byteCount; ++i)
-        out.WriteU8(in.ReadU8());
-    SendToViewers(*player, out, reliability, false);
+        out.WriteU8(context.in.ReadU8());
+    SendToViewers(context.server, *context.player, out, reliability, false);
 }
 
 }  // namespace
 
-void SendScoreboard(CPlayer& requester)
+void SendScoreboard(CServer& server, CPlayer& requester)
 {
-    CPlayerPool* pool = Pool();
-    CNetwork* network = g_pServer->GetNetwork();
+    const CPlayerPool& pool = *server.GetPlayerPool();
+    CNetwork* network = server.GetNetwork();
     BitWriter out;
     out.WriteU8(MSG_PLAYER_LIST);
-    out.WriteU8(static_cast<uint8_t>(pool->GetCount()));
+    out.WriteU8(static_cast<uint8_t>(pool.GetCount()));
     out.WriteU8(requester.m_bAdmin ? 1 : 0);
     for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
-        CPlayer* player = pool->Get(slot);
+        const CPlayer* player = pool.Get(slot);
         if (!player)
             continue;
         out.WriteU8(static_cast<uint8_t>(slot));
@@ -86,130 +59,109 @@ void SendScoreboard(CPlayer& requester)
         out.WriteU32(static_cast<uint32_t>(network ? network->GetPlayerPing(slot) : -1));
         // Addresses are for administrators only.
         if (requester.m_bAdmin)
-            out.WriteU32(pool->Services().host.GetPlayerAddress(slot));
+            out.WriteU32(pool.Services().host.GetPlayerAddress(slot));
     }
-    pool->Services().sink.SendToPlayer(requester.GetId(), out, HIGH_PRIO, REL_RELIABLE);
+    server.GetSink().SendToPlayer(requester.GetId(), out, HIGH_PRIO, REL_RELIABLE);
 }
 
-void HandleTypingBegin(int playerId, int, const uint8_t*, int)
+void HandleTypingBegin(HandlerContext& context)
 {
-    if (CPlayer* player = Actor(playerId)) {
-        CEntityHold hold(player);
-        player->SetTyping(true);
-    }
+    CEntityHold hold(context.player);
+    context.player->SetTyping(true);
 }
 
-void HandleTypingEnd(int playerId, int, const uint8_t*, int)
+void HandleTypingEnd(HandlerContext& context)
 {
-    if (CPlayer* player = Actor(playerId)) {
-        CEntityHold hold(player);
-        player->SetTyping(false);
-    }
+    CEntityHold hold(context.player);
+    context.player->SetTyping(false);
 }
 
-void HandlePlayerListRequest(int playerId, int, const uint8_t*, int)
+void HandlePlayerListRequest(HandlerContext& context)
 {
-    if (CPlayer* player = Actor(playerId))
-        SendScoreboard(*player);
+    SendScoreboard(context.server, *context.player);
 }
 
-void HandleActionA(int playerId, int, const uint8_t* payload, int length)
+void HandleActionA(HandlerContext& context)
 {
-    RelayBytes(playerId, payload, length, MSG_PLAYER_ACTION_A_RELAY, false, 2, REL_RELIABLE_ORDERED);
+    RelayBytes(context, MSG_PLAYER_ACTION_A_RELAY, false, 2, REL_RELIABLE_ORDERED);
 }
 
-void HandleActionB(int playerId, int, const uint8_t* payload, int length)
+void HandleActionB(HandlerContext& context)
 {
-    RelayBytes(playerId, payload, length, MSG_PLAYER_ACTION_B_RELAY, true, 2, REL_RELIABLE_ORDERED);
+    RelayBytes(context, MSG_PLAYER_ACTION_B_RELAY, true, 2, REL_RELIABLE_ORDERED);
 }
 
-void HandleActionC(int playerId, int, const uint8_t* payload, int length)
+void HandleActionC(HandlerContext& context)
 {
-    RelayBytes(playerId, payload, length, MSG_PLAYER_ACTION_C_RELAY, false, 3, REL_RELIABLE);
+    RelayBytes(context, MSG_PLAYER_ACTION_C_RELAY, false, 3, REL_RELIABLE);
 }
 
-void HandleShotReport(int playerId, int, const uint8_t* payload, int length)
+void HandleShotReport(HandlerContext& context)
 {
-    CPlayer* player = Actor(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
-    const uint8_t weapon = in.ReadU8();
-    const Vector3 first = in.ReadVector3();
-    const Vector3 second = in.ReadVector3();
-    if (!player->AcceptShot(weapon, g_pServer->GetTime()))
+    CPlayer& player = *context.player;
+    const uint8_t weapon = context.in.ReadU8();
+    const Vector3 first = context.in.ReadVector3();
+    const Vector3 second = context.in.ReadVector3();
+    if (!player.AcceptShot(weapon, context.now))
         return;
     BitWriter out;
     out.WriteU8(MSG_SHOT_RELAY);
-    out.WriteU32(player->GetKey());
+    out.WriteU32(player.GetKey());
     out.WriteU8(weapon);
     out.WriteVector3(SanitisePosition(first));
     out.WriteVector3(second);
-    SendToViewers(*player, out, REL_RELIABLE_ORDERED, true);
+    SendToViewers(context.server, player, out, REL_RELIABLE_ORDERED, true);
 }
 
-void HandleProjectileLaunch(int playerId, int, const uint8_t* payload, int length)
+void HandleProjectileLaunch(HandlerContext& context)
 {
-    CPlayer* player = Actor(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
-    const uint8_t weapon = in.ReadU8();
-    const Vector3 position = SanitisePosition(in.ReadVector3());
-    const Vector3 second = in.ReadVector3();
-    const Quaternion rotation = in.ReadQuaternion();
-    ISyncVehicles* vehicles = Pool()->GetSyncLinks().pVehicles;
-    const int model = vehicles && player->m_usVehicle ? vehicles->GetModel(player->m_usVehicle) : -1;
-    const int serial = player->LaunchProjectile(weapon, position, model, g_pServer->GetTime());
+    CPlayer& player = *context.player;
+    const uint8_t weapon = context.in.ReadU8();
+    const Vector3 position = SanitisePosition(context.in.ReadVector3());
+    const Vector3 second = context.in.ReadVector3();
+    const Quaternion rotation = context.in.ReadQuaternion();
+    ISyncVehicles* vehicles = context.server.GetPlayerPool()->GetSyncLinks().pVehicles;
+    const int model = vehicles && player.m_usVehicle ? vehicles->GetModel(player.m_usVehicle) : -1;
+    const int serial = player.LaunchProjectile(weapon, position, model, context.now);
     if (serial < 0)
         return;
     BitWriter out;
     out.WriteU8(MSG_PROJECTILE_RELAY);
-    out.WriteU32(player->GetKey());
+    out.WriteU32(player.GetKey());
     out.WriteU8(weapon);
     out.WriteU16(static_cast<uint16_t>(serial));
     out.WriteVector3(position);
     out.WriteVector3(second);
     out.WriteQuaternion(rotation);
-    SendToViewers(*player, out, REL_RELIABLE_ORDERED, true);
+    SendToViewers(context.server, player, out, REL_RELIABLE_ORDERED, true);
 }
 
-void HandleProjectileExplode(int playerId, int, const uint8_t* payload, int length)
+void HandleProjectileExplode(HandlerContext& context)
 {
-    CPlayer* player = Actor(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
-    const uint16_t serial = in.ReadU16();
-    const Vector3 position = in.ReadVector3();
-    const uint16_t vehicle = in.ReadU16();
+    const uint16_t serial = context.in.ReadU16();
+    const Vector3 position = context.in.ReadVector3();
+    const uint16_t vehicle = context.in.ReadU16();
     int type = 0;
-    if (!player->TakeProjectile(serial, g_pServer->GetTime(), type))
+    if (!context.player->TakeProjectile(serial, context.now, type))
         return;
     (void)position;
     (void)vehicle;
     // The explosion itself comes with the world effects.
 }
 
-void HandleWeaponRemoved(int playerId, int, const uint8_t* payload, int length)
+void HandleWeaponRemoved(HandlerContext& context)
 {
-    CPlayer* player = Actor(playerId);
-    if (!player)
-        return;
-    BitReader in = PayloadReader(payload, length);
-    const uint8_t weapon = in.ReadU8();
+    const uint8_t weapon = context.in.ReadU8();
     (void)weapon;
     // RemoveWeapon(weapon, false) comes with the weapon operations.
 }
 
-void HandleClientValue(int playerId, int, const uint8_t* payload, int length)
+void HandleClientValue(HandlerContext& context)
 {
-    // The one message taken before the join: no join check here.
-    CPlayer* player = LivePlayer(playerId);
+    CPlayer* player = context.server.GetPlayerPool() ? context.server.GetPlayerPool()->GetLive(context.slot) : nullptr;
     if (!player)
         return;
-    BitReader in = PayloadReader(payload, length);
     uint64_t value = 0;
-    in.ReadReversedBlock(&value, sizeof value);
+    context.in.ReadReversedBlock(&value, sizeof value);
     player->m_ullClientValue = value;
 }

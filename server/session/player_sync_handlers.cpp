@@ -4,7 +4,6 @@
 
 #include "core/server.h"
 #include "entities/entity_hold.h"
-#include "net/network.h"
 #include "players/player_pool.h"
 #include "shared/sync_records.h"
 #include "world/world_settings.h"
@@ -13,76 +12,66 @@ namespace {
 
 constexpr int SERVER_OPTION_DRIVER_KEY = 6;
 
-// The player a report is for: the connection has joined (else it has been
-// kicked), start-up is over and the slot holds a live player.
-CPlayer* ReportingPlayer(int playerId)
-{
-    if (!g_pServer || g_pServer->CheckJoined(playerId) || !g_pServer->IsInitialised())
-        return nullptr;
-    CPlayerPool* pool = g_pServer->GetPlayerPool();
-    CPlayer* player = pool ? pool->Get(playerId) : nullptr;
-    return player && !player->IsPendingDelete() ? player : nullptr;
-}
-
-SyncEnv MakeEnv(const CPlayerPool& pool)
+SyncEnv MakeEnv(HandlerContext& context)
 {
     SyncEnv env;
-    env.now = g_pServer->GetTime();
-    env.bAnticheatDisabled = g_pServer->GetConfig().bAnticheatDisabled;
-    env.bServerDriverKeyFlag = g_pServer->GetWorld().GetServerOption(SERVER_OPTION_DRIVER_KEY);
-    env.links = pool.GetSyncLinks();
+    env.now = context.now;
+    env.bAnticheatDisabled = context.server.GetConfig().bAnticheatDisabled;
+    env.bServerDriverKeyFlag = context.server.GetWorld().GetServerOption(SERVER_OPTION_DRIVER_KEY);
+    env.links = context.server.GetPlayerPool()->GetSyncLinks();
     return env;
 }
 
 // Reads the applied-set sequence and the records, then processes them with
-// the player held. A report too short for its records is dropped whole.
+// the player held. Nothing happens before start-up has completed; a report
+// too short for its records is dropped whole.
 template <class TProcess, class... TRecords>
-void Receive(int playerId, const uint8_t* payload, int length, TProcess process, TRecords&... records)
+void Receive(HandlerContext& context, TProcess process, TRecords&... records)
 {
-    CPlayer* player = ReportingPlayer(playerId);
-    if (!player)
+    if (!context.server.IsInitialised())
         return;
-    BitReader in = PayloadReader(payload, length);
+    BitReader& in = context.in;
     const uint32_t ackedSeq = in.ReadU32();
     bool complete = in.BitPosition() == 32;
     for (bool ok : {ReadRecord(in, records)...})
         complete = complete && ok;
     if (!complete)
         return;
-    CEntityHold hold(player);
-    player->AcknowledgeSets(ackedSeq);
-    process(*player, MakeEnv(*g_pServer->GetPlayerPool()));
+    CPlayer& player = *context.player;
+    CEntityHold hold(&player);
+    player.AcknowledgeSets(ackedSeq);
+    process(player, MakeEnv(context));
 }
 
 }  // namespace
 
-void HandleOnFootSync(int playerId, int, const uint8_t* payload, int length)
+void HandleOnFootSync(HandlerContext& context)
 {
     OnFootRecord onFoot;
-    Receive(playerId, payload, length,
-            [&](CPlayer& player, const SyncEnv& env) { player.ProcessOnFoot(onFoot, true, env); }, onFoot);
+    Receive(
+        context, [&](CPlayer& player, const SyncEnv& env) { player.ProcessOnFoot(onFoot, true, env); }, onFoot);
 }
 
-void HandleAimSync(int playerId, int, const uint8_t* payload, int length)
+void HandleAimSync(HandlerContext& context)
 {
     OnFootRecord onFoot;
     AimRecord aim;
-    Receive(playerId, payload, length,
-            [&](CPlayer& player, const SyncEnv& env) { player.ProcessAim(onFoot, aim, env); }, onFoot, aim);
+    Receive(
+        context, [&](CPlayer& player, const SyncEnv& env) { player.ProcessAim(onFoot, aim, env); }, onFoot, aim);
 }
 
-void HandleDriverSync(int playerId, int, const uint8_t* payload, int length)
+void HandleDriverSync(HandlerContext& context)
 {
     DriverRecord driver;
     VehicleStateRecord vehicle;
-    Receive(playerId, payload, length,
-            [&](CPlayer& player, const SyncEnv& env) { player.ProcessDriver(driver, vehicle, env); }, driver,
-            vehicle);
+    Receive(
+        context, [&](CPlayer& player, const SyncEnv& env) { player.ProcessDriver(driver, vehicle, env); }, driver,
+        vehicle);
 }
 
-void HandlePassengerSync(int playerId, int, const uint8_t* payload, int length)
+void HandlePassengerSync(HandlerContext& context)
 {
     PassengerRecord passenger;
-    Receive(playerId, payload, length,
-            [&](CPlayer& player, const SyncEnv& env) { player.ProcessPassenger(passenger, env); }, passenger);
+    Receive(
+        context, [&](CPlayer& player, const SyncEnv& env) { player.ProcessPassenger(passenger, env); }, passenger);
 }

@@ -1,27 +1,28 @@
 #pragma once
 // The four synchronisation reports (147 to 150) and the player actions
-// (155 to 157, 168, 169, 172 to 176, 185) as message handlers.
-#include <cstdint>
+// (155 to 157, 168, 169, 172 to 176, 185) as message handlers. All but the
+// client value need a live, joined player.
+#include "session/handler_context.h"
 
-class CPlayer;
+void HandleOnFootSync(HandlerContext& context);     // 147
+void HandleAimSync(HandlerContext& context);        // 148
+void HandleDriverSync(HandlerContext& context);     // 149
+void HandlePassengerSync(HandlerContext& context);  // 150
 
-void HandleOnFootSync(int playerId, int receivedId, const uint8_t* payload, int length);     // 147
-void HandleAimSync(int playerId, int receivedId, const uint8_t* payload, int length);        // 148
-void HandleDriverSync(int playerId, int receivedId, const uint8_t* payload, int length);     // 149
-void HandlePassengerSync(int playerId, int receivedId, const uint8_t* payload, int length);  // 150
-
-void HandleTypingBegin(int playerId, int receivedId, const uint8_t* payload, int length);        // 155
-void HandleTypingEnd(int playerId, int receivedId, const uint8_t* payload, int length);          // 156
-void HandlePlayerListRequest(int playerId, int receivedId, const uint8_t* payload, int length);  // 157
-void HandleActionA(int playerId, int receivedId, const uint8_t* payload, int length);            // 168
-void HandleActionB(int playerId, int receivedId, const uint8_t* payload, int length);            // 169
-void HandleActionC(int playerId, int receivedId, const uint8_t* payload, int length);            // 172
-void HandleShotReport(int playerId, int receivedId, const uint8_t* payload, int length);         // 173
-void HandleProjectileLaunch(int playerId, int receivedId, const uint8_t* payload, int length);   // 174
-void HandleProjectileExplode(int playerId, int receivedId, const uint8_t* payload, int length);  // 175
-void HandleWeaponRemoved(int playerId, int receivedId, const uint8_t* payload, int length);      // 176
-void HandleClientValue(int playerId, int receivedId, const uint8_t* payload, int length);        // 185
+void HandleTypingBegin(HandlerContext& context);        // 155
+void HandleTypingEnd(HandlerContext& context);          // 156
+void HandlePlayerListRequest(HandlerContext& context);  // 157
+void HandleActionA(HandlerContext& context);            // 168
+void HandleActionB(HandlerContext& context);            // 169
+void HandleActionC(HandlerContext& context);            // 172
+void HandleShotReport(HandlerContext& context);         // 173
+void HandleProjectileLaunch(HandlerContext& context);   // 174
+void HandleProjectileExplode(HandlerContext& context);  // 175
+void HandleWeaponRemoved(HandlerContext& context);      // 176
+// Taken before the join as after it (no state check): only a player's
+// value is stored.
+void HandleClientValue(HandlerContext& context);  // 185
 
 // 197 to the requester: every player's slot, score and ping, and their
 // addresses only when the requester is an administrator.
-void SendScoreboard(CPlayer& requester);
+void SendScoreboard(CServer& server, CPlayer& requester);
