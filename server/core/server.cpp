@@ -157,7 +157,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_uLastPerfReport = m_clock.Milliseconds();
 
     // 18. Streamer (1000, 1000); players meet it from now on.
-    m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink, m_clock);
+    m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink);
     m_pPlayerPool->SetStreaming(m_pStreamer.get());
 
     // 19. From here on the entity part of the tick runs.
@@ -238,9 +238,14 @@ void CServer::Tick()
         AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
     }
     // 8. Streamer pass (counters 0 and 1).
-    m_pStreamer->Tick(m_uTime);
-    AddPerfCounter(PERF_STREAMING, m_pStreamer->LastStreamingMicros());
-    AddPerfCounter(PERF_VEHICLE_PROXIMITY, m_pStreamer->LastProximityMicros());
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pStreamer->TickPlayers(m_uTime);
+        const uint64_t middle = m_clock.Microseconds();
+        m_pStreamer->TickProximity(m_uTime);
+        AddPerfCounter(PERF_STREAMING, middle - start);
+        AddPerfCounter(PERF_VEHICLE_PROXIMITY, m_clock.Microseconds() - middle);
+    }
     // 9. Game clock and its periodic time messages.
     m_pWorld->Tick(m_uTime);
     // 10. Pending key-bind changes.

@@ -4,12 +4,14 @@
 
 int16_t FarCoordinate(float value)
 {
-    const float tenths = value * 10.0f;
+    // In double the product is exact, so both builds truncate alike (the
+    // 32-bit build's x87 arithmetic would otherwise round differently).
+    const double tenths = static_cast<double>(value) * 10.0;
     if (!(tenths == tenths))
         return 0;
-    if (tenths >= static_cast<float>(INT16_MAX))
+    if (tenths >= INT16_MAX)
         return INT16_MAX;
-    if (tenths <= static_cast<float>(INT16_MIN))
+    if (tenths <= INT16_MIN)
         return INT16_MIN;
     return static_cast<int16_t>(tenths);
 }

@@ -5,7 +5,6 @@
 #include "entities/entity_hold.h"
 #include "net/message_sink.h"
 #include "net/network.h"
-#include "platform/clock.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
 #include "streaming/far_players.h"
@@ -36,12 +35,11 @@ void WriteStreamIn(BitWriter& out, const CPlayer& subject)
 }  // namespace
 
 CStreamer::CStreamer(uint32_t playerCycleInterval, uint32_t proximityCycleInterval, CPlayerPool& players,
-                     IMessageSink& sink, IClock& clock)
+                     IMessageSink& sink)
     : m_uPlayerCycleInterval(playerCycleInterval),
       m_uProximityCycleInterval(proximityCycleInterval),
       m_players(players),
-      m_sink(sink),
-      m_clock(clock)
+      m_sink(sink)
 {
 }
 
@@ -546,16 +544,6 @@ void CStreamer::VisitViewers(EntityKind kind, int id, ViewerVisit visit, void* c
 }
 
 // ---- The pass
-
-void CStreamer::Tick(uint32_t now)
-{
-    const uint64_t start = m_clock.Microseconds();
-    TickPlayers(now);
-    const uint64_t middle = m_clock.Microseconds();
-    TickProximity(now);
-    m_ullLastStreamingUs = middle - start;
-    m_ullLastProximityUs = m_clock.Microseconds() - middle;
-}
 
 void CStreamer::TickPlayers(uint32_t now)
 {

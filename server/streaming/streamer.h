@@ -19,7 +19,6 @@
 
 class CPlayer;
 class CPlayerPool;
-class IClock;
 class IMessageSink;
 class IStreamedKind;
 
@@ -44,8 +43,7 @@ class CStreamer final : public IPlayerStreaming {
 public:
     // The two intervals are the minimum times between the starts of two
     // streaming cycles and of two vehicle proximity cycles.
-    CStreamer(uint32_t playerCycleInterval, uint32_t proximityCycleInterval, CPlayerPool& players, IMessageSink& sink,
-              IClock& clock);
+    CStreamer(uint32_t playerCycleInterval, uint32_t proximityCycleInterval, CPlayerPool& players, IMessageSink& sink);
     ~CStreamer() override;
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
@@ -75,12 +73,16 @@ public:
     bool StreamIn(CPlayer& viewer, EntityKind kind, CEntity& entity);
     void StreamOut(CPlayer& viewer, EntityKind kind, CEntity& entity);
 
-    // One server loop pass: one player's update, one vehicle's proximity
-    // check. The time each took goes to the two performance counters
-    // (LastStreamingMicros, LastProximityMicros).
-    void Tick(uint32_t now);
-    uint64_t LastStreamingMicros() const { return m_ullLastStreamingUs; }
-    uint64_t LastProximityMicros() const { return m_ullLastProximityUs; }
+    // One server loop pass: one player's update, then one vehicle's
+    // proximity check (the server times the two steps apart, for their
+    // performance counters).
+    void Tick(uint32_t now)
+    {
+        TickPlayers(now);
+        TickProximity(now);
+    }
+    void TickPlayers(uint32_t now);
+    void TickProximity(uint32_t now);
 
     // World keys (221): Add and Remove tell every player of a change, Clear
     // sends every key as removed.
@@ -129,8 +131,6 @@ private:
     void ReassignSyncedVehicles(CPlayer& player);
     void UpdateVehicle(CEntity& vehicle);
 
-    void TickPlayers(uint32_t now);
-    void TickProximity(uint32_t now);
     void CheckProximity(CEntity& vehicle);
     void TellWorldKeyChange(WorldKeyMode mode, uint64_t key);
 
@@ -142,11 +142,8 @@ private:
     int32_t m_nNextVehicle = 1;
     CPlayerPool& m_players;
     IMessageSink& m_sink;
-    IClock& m_clock;
     IStreamedKind* m_apKinds[ENTITY_KIND_COUNT] = {};
     CSectorGrid m_aGrids[ENTITY_KIND_COUNT];
     CViewSets m_sets;
     CWorldKeyList m_worldKeys;
-    uint64_t m_ullLastStreamingUs = 0;
-    uint64_t m_ullLastProximityUs = 0;
 };

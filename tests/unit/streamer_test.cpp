@@ -12,7 +12,6 @@
 #include <limits>
 
 #include "net/network.h"
-#include "platform/clock.h"
 #include "players/player_pool.h"
 #include "players/velocity_history.h"
 #include "plugins/plugin_manager.h"
@@ -43,7 +42,7 @@ protected:
     CPlayer& AddPlayer(int slot, float x, float y, bool spawned = true)
     {
         const std::string name = "P" + std::to_string(slot);
-        EXPECT_TRUE(m_pool->Add(slot, name.c_str(), "u", "u", m_clock.Milliseconds()));
+        EXPECT_TRUE(m_pool->Add(slot, name.c_str(), "u", "u", 1000));
         CPlayer& player = *m_pool->Get(slot);
         player.m_bSpawned = spawned;
         SetEntityPosition(player, Vector3(x, y, 10.0f));
@@ -68,11 +67,10 @@ protected:
         return all;
     }
 
-    CManualClock m_clock{1000};
     PlayerWorld m_players;
     CRecordingSink& m_sink = m_players.sink;
     std::unique_ptr<CPlayerPool>& m_pool = m_players.pool;
-    std::unique_ptr<CStreamer> m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_pool, m_sink, m_clock);
+    std::unique_ptr<CStreamer> m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_pool, m_sink);
     CFakeKind m_vehicles{*m_streamer, EntityKind::Vehicle};
     CFakeKind m_pickups{*m_streamer, EntityKind::Pickup};
     CFakeKind m_objects{*m_streamer, EntityKind::Object};
@@ -430,8 +428,8 @@ TEST(FarCoordinate, TenthsSaturateInsteadOfOverflowing)
     const struct {
         float value;
         int16_t tenths;
-    } cases[] = {{0.0f, 0},           {1.29f, 12},         {-1.29f, -12},       {3276.7f, 32767},
-                 {3276.8f, 32767},    {20000.0f, 32767},   {-3276.8f, -32768},  {-100000.0f, -32768},
+    } cases[] = {{0.0f, 0},           {1.29f, 12},         {-1.29f, -12},       {3276.7f, 32766},  // 3276.69995...
+                 {3276.75f, 32767},    {20000.0f, 32767},   {-3276.8f, -32768},  {-100000.0f, -32768},
                  {nan, 0},            {std::numeric_limits<float>::infinity(), 32767}};
     for (const auto& c : cases)
         EXPECT_EQ(FarCoordinate(c.value), c.tenths) << c.value;
