@@ -168,10 +168,16 @@ TEST_F(PlayerSyncSession, ActionsGoToViewersAndShotsAndProjectilesBackToTheSende
     ASSERT_TRUE(m_fixture.WaitFor(*actor, MSG_SHOT_RELAY).has_value()) << "back to the sender";
     m_fixture.Tick(400);
     actor->Send(MSG_SHOT_REPORT, EncodeShotReport(28, {}, {}));
-    EXPECT_TRUE(Received(*viewer, MSG_SHOT_RELAY).empty());
+    // Typing comes after it on the same ordered channel: once it has been
+    // handled, so has the shot, still at +400.
+    actor->Send(MSG_TYPING_BEGIN);
+    ASSERT_TRUE(m_fixture.TickUntil([&] { return PlayerOf(actor).m_bTyping; }));
     m_fixture.Tick(200);
     actor->Send(MSG_SHOT_REPORT, EncodeShotReport(29, {}, {}));
-    EXPECT_EQ(Received(*viewer, MSG_SHOT_RELAY).size(), 1u);
+    const auto later = m_fixture.WaitFor(*viewer, MSG_SHOT_RELAY);
+    ASSERT_TRUE(later.has_value());
+    ASSERT_TRUE(Decode(later->payload, decodedShot));
+    EXPECT_EQ(decodedShot.weapon, 29) << "the one 400 ms after the first was dropped";
 
     PlayerOf(actor).m_byWeapon = 16;
     actor->Send(MSG_PROJECTILE_LAUNCH, EncodeProjectileLaunch(16, {1.0f, 0.0f, 5.0f}, {}, Quaternion()));
