@@ -124,4 +124,14 @@ CExactBuffer::~CExactBuffer()
     delete[] m_pData;
 }
 
+// Through the client's own steps: the spawn accepted, then the spawn (which
+// puts the player on foot at its class's position).
+void SpawnJoinedPlayer(CPlayer& player)
+{
+    if (player.m_bSpawned)
+        return;
+    player.AcceptSpawn();
+    player.Spawn(Server().GetTime());
+}
+
 }  // namespace fuzz

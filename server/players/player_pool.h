@@ -5,7 +5,6 @@
 
 #include "entities/entity_pool.h"
 #include "players/player.h"
-#include "players/sync_links.h"
 
 class IMessageSink;
 class IPlayerStreaming;
@@ -63,8 +62,6 @@ public:
     // The streamer, once the server has made it (null: nobody is streamed).
     void SetStreaming(IPlayerStreaming* streaming) { m_pStreaming = streaming; }
     IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
-    void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
-    const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
     // The world room's tables, sent at join and on world changes (null:
     // none).
     void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
@@ -96,6 +93,11 @@ public:
     // One pass of the main loop: requested kicks, then each player's tick.
     void Tick(uint32_t now);
 
+    // The vehicles and objects players synchronise against (null links:
+    // none exist).
+    void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
+    const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
+
     // Players have their own join and leave callbacks (OnPlayerConnect,
     // OnPlayerDisconnect): the generic created notice tells nobody.
     void OnCreated(CPlayer&) {}
@@ -105,7 +107,7 @@ public:
 private:
     PlayerServices m_services;
     IPlayerStreaming* m_pStreaming = nullptr;
-    SyncLinks m_syncLinks;
     IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
+    SyncLinks m_syncLinks;
 };

@@ -331,7 +331,7 @@ void CPlayer::PutOnFoot(float lift)
     m_byAction = 0;
     // Slot 0 in hand; the client learns it from being put on foot, not from
     // a slot message.
-    HoldSlot(0);
+    HoldWeaponSlot(0);
     m_vecVelocity = Vector3();
     if (lift != 0.0f) {
         Vector3 raised = m_vecPosition;

@@ -59,7 +59,7 @@ void CPlayer::RemoveWeapon(int weapon, bool send, uint32_t now)
         m_abySlotWeapon[slot] = 0;
         m_ausSlotAmmo[slot] = 0;
         if (m_byWeaponSlot == slot)
-            HoldSlot(0);
+            HoldWeaponSlot(0);
     }
     if (!send)
         return;
@@ -94,16 +94,9 @@ void CPlayer::SelectWeaponSlot(int slot)
 {
     if (IsPendingDelete() || slot < 0 || slot >= WEAPON_SLOT_COUNT)
         return;
-    HoldSlot(slot);
+    HoldWeaponSlot(slot);
     BitWriter out;
     out.WriteU8(MSG_PLAYER_WEAPON_SLOT);
     out.WriteU8(static_cast<uint8_t>(slot));
     SendToSelf(out, HIGH_PRIO, REL_RELIABLE);
-}
-
-void CPlayer::HoldSlot(int slot)
-{
-    m_byWeaponSlot = static_cast<uint8_t>(slot);
-    m_byWeapon = m_abySlotWeapon[slot];
-    m_usAmmo = m_ausSlotAmmo[slot];
 }

@@ -4,6 +4,7 @@
 #include "support/player_state_messages.h"
 #include "support/server_fixture.h"
 #include "support/stream_messages.h"
+#include "support/sync_messages.h"
 #include "support/test_client.h"
 #include "support/world_messages.h"
 
@@ -260,7 +261,7 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
     default:
         return DecodePlayerMessage(id, payload).has_value() || DecodeStreamMessage(id, payload) ||
-               DecodeWorldMessage(id, payload);
+               DecodeWorldMessage(id, payload) || DecodeSyncMessage(id, payload).value_or(false);
     }
 }
 
