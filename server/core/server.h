@@ -116,7 +116,8 @@ public:
 
     // ---- Ban list (banlist.cpp).
     void LoadBanList();
-    void AddBan(const char* address);
+    // False (nothing banned or written) for a text that is no address.
+    bool AddBan(const char* address);
     bool RemoveBan(const char* address);
 
     // Adds (end - start) microseconds to a counter; an index outside 0..9 is
