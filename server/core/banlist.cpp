@@ -256,7 +256,10 @@ void CServer::LoadBanList()
 
 bool CServer::AddBan(const char* address)
 {
-    return m_banList.AddBan(address);
+    if (!m_banList.AddBan(address))
+        return false;
+    RemovePlayersOnBannedAddresses();
+    return true;
 }
 
 bool CServer::RemoveBan(const char* address)

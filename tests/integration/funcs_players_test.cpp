@@ -254,6 +254,20 @@ TEST(FuncsPlayers, AddAddressBanTakesOnlyAddresses)
     EXPECT_EQ(f->AddAddressBan("10.9.*.*"), Ok);
     EXPECT_EQ(f->IsAddressBanned("10.9.200.1"), 1);
     EXPECT_EQ(ReadFile(banFile), "10.9.*.*\n");
+
+    // A ban that covers connected players removes them at once, as banned.
+    TestClient* first = JoinPlayer(fixture, "First");
+    TestClient* second = JoinPlayer(fixture, "Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(f->AddAddressBan("127.0.*.*"), Ok);
+    for (TestClient* client : {first, second}) {
+        KickedMsg notice;
+        ASSERT_TRUE(Decode(fixture.WaitFor(*client, MSG_KICKED)->payload, notice));
+        EXPECT_EQ(notice.banned, 1);
+    }
+    ASSERT_TRUE(fixture.TickUntil([&] { return fixture.Server().GetPlayerPool()->GetCount() == 0; }));
+    EXPECT_EQ(2, fixture.Output().CountPart(" disconnected (kicked)."));
 }
 
 }  // namespace
