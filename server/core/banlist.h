@@ -13,13 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "shared/address.h"
+
 constexpr const char* BAN_FILE = "tazu-svr.banlist";
 constexpr const char* BAN_BACKUP_FILE = "tazu-svr.banlist.old";
 constexpr const char* BAN_TEMP_FILE = "tazu-svr.banlist.new";
 
-// "1.2.3.4", "1.2.3.*", "1.2.*.*", "*.*.*.*": four decimal bytes 0 to 255
-// without leading zeros, the last ones possibly "*".
-bool IsBanAddress(const char* text);
 
 // The file operations the ban list needs, so that tests can make any of them
 // fail.

@@ -10,12 +10,12 @@
 #include <cstring>
 
 #include "RakPeerInterface.h"
-#include "core/banlist.h"
 #include "core/server.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"
+#include "shared/address.h"
 
 namespace {
 
