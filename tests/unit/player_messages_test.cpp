@@ -11,24 +11,13 @@
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
+#include "support/fake_host.h"
 #include "support/output_capture.h"
 #include "support/recording_sink.h"
 #include "support/server_messages.h"
 #include "world/world_settings.h"
 
 namespace {
-
-class FakeHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override { ++listChanges; }
-    void KickRequested(int slot) override { kicked.push_back(slot); }
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-
-    int listChanges = 0;
-    std::vector<int> kicked;
-};
 
 class PlayerMessagesTest : public ::testing::Test {
 protected:
@@ -41,7 +30,7 @@ protected:
 
     ServerConfig m_config;
     CRecordingSink m_sink;
-    FakeHost m_host;
+    CFakeServerHost m_host;
     CWorldSettings m_world{m_config, m_sink, m_host};
     CWeaponData m_weaponData{m_sink};
     OutputCapture m_output;
