@@ -23,6 +23,7 @@ class CVehiclePool;
 class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
+class CStreamer;
 class CServerHost;
 class CConnectionTable;
 class CWorldSettings;
@@ -89,6 +90,8 @@ public:
     CPickupPool* GetPickupPool() { return m_pPickupPool.get(); }
     CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
+    // The streamer: made last in construction, destroyed after the pools.
+    CStreamer* GetStreamer() { return m_pStreamer.get(); }
     // Weapon-data overrides (live as long as the server).
     CWeaponData& GetWeaponData() { return *m_pWeaponData; }
     // Where every message to clients goes (drops them while there is no
@@ -148,6 +151,8 @@ private:
     CBanList m_banList{NetworkBanTarget()};
     std::unique_ptr<CWeaponData> m_pWeaponData;
     std::unique_ptr<CWorldTables> m_pWorldTables;
+    // Declared before the pools, so that it outlives every entity.
+    std::unique_ptr<CStreamer> m_pStreamer;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;

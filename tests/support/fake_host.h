@@ -1,5 +1,5 @@
 #pragma once
-// CFakeServerHost: the server's side of the host interfaces (IWorldHost,
+// CFakePlayerHost: the server's side of the host interfaces (IWorldHost,
 // IPlayerHost) for unit tests that build world settings or a player pool
 // without a server object. It records what it is asked to do.
 #include <string>
@@ -8,7 +8,7 @@
 #include "players/player_pool.h"
 #include "world/world_settings.h"
 
-class CFakeServerHost final : public IWorldHost, public IPlayerHost {
+class CFakePlayerHost final : public IWorldHost, public IPlayerHost {
 public:
     void SetPassword(const char* text) override { password = text ? text : ""; }
     void SetMaxIncoming(int maxPlayers) override { maxIncoming = maxPlayers; }

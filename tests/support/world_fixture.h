@@ -43,7 +43,7 @@ protected:
 
     ServerConfig m_config;
     CRecordingSink m_sink;
-    CFakeServerHost m_host;
+    CFakePlayerHost m_host;
     CWorldSettings m_world{m_config, m_sink, m_host};
     CWeaponData m_weaponData{m_sink};
     OutputCapture m_output;

@@ -42,7 +42,7 @@ protected:
     }
 
     ServerConfig m_config;
-    CFakeServerHost m_host;
+    CFakePlayerHost m_host;
     CRecordingSink m_sink;
     uint32_t m_now = 0;
     CWorldSettings m_world{m_config, m_sink, m_host};
