@@ -21,7 +21,7 @@
 #include "players/player_pool.h"
 #include "streaming/streamer.h"
 #include "support/fake_kinds.h"
-#include "support/fake_player_host.h"
+#include "support/fake_host.h"
 #include "world/world_settings.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "content/weapon_data.h"
 #include "core/config.h"
 #include "players/player_pool.h"
-#include "support/fake_player_host.h"
+#include "support/fake_host.h"
 #include "support/output_capture.h"
 #include "support/recording_sink.h"
 #include "world/world_settings.h"
