@@ -29,8 +29,11 @@ namespace {
 constexpr int WAIT_MS = 5000;
 // Less than the old 3-second lifetime of an unfinished handshake: a request
 // that gets in within this time got a slot that was handed over, not one
-// that expired.
-constexpr int HANDOVER_WAIT_MS = 2000;
+// that expired. (An unfinished handshake keeps its slot for its first second
+// even when every slot is taken; the client asks again every half second.)
+constexpr int HANDOVER_WAIT_MS = 2500;
+// More than that protected second.
+constexpr int PROTECTED_MS = 1100;
 constexpr int SLOTS = 100;  // CPeerServer's and the server's connection slots
 
 uint16_t PortAtIndex(RakNet::RakPeerInterface* peer, unsigned index)
@@ -40,9 +43,9 @@ uint16_t PortAtIndex(RakNet::RakPeerInterface* peer, unsigned index)
 
 // Lets RakNet's millisecond clock move on, so that what comes next is
 // younger than what came before.
-void LetAMillisecondPass()
+void LetTimePass(int ms = 5)
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 TEST(HandshakeLifetime, SlowHandshakeKeepsItsSlotWhileThereIsRoom)
@@ -62,7 +65,7 @@ TEST(HandshakeLifetime, SlowHandshakeKeepsItsSlotWhileThereIsRoom)
     EXPECT_TRUE(server.WaitFor(ID_NEW_INCOMING_CONNECTION, slow.LocalPort(), WAIT_MS));
 }
 
-TEST(HandshakeLifetime, FullTableHandsTheOldestUnfinishedSlotToTheNextRequestAndNeverAPlayers)
+TEST(HandshakeLifetime, FullTableHandsTheOldestUnfinishedSlotOnToTheNextRequestAndNeverAPlayers)
 {
     craft::CPeerServer server;
     ASSERT_TRUE(server.Started());
@@ -71,10 +74,10 @@ TEST(HandshakeLifetime, FullTableHandsTheOldestUnfinishedSlotToTheNextRequestAnd
     ASSERT_TRUE(server.WaitFor(ID_NEW_INCOMING_CONNECTION, first.LocalPort(), WAIT_MS));
     ASSERT_EQ(PortAtIndex(server.Peer(), 0), first.LocalPort());
 
-    LetAMillisecondPass();
+    LetTimePass();
     craft::CHandshakeFlood oldest("127.0.0.1", 1, server.Port());
     ASSERT_EQ(oldest.Answered(1, WAIT_MS), 1);
-    LetAMillisecondPass();
+    LetTimePass();
     craft::CHandshakeFlood rest("127.0.0.1", SLOTS - 2, server.Port());
     ASSERT_EQ(rest.Answered(SLOTS - 2, WAIT_MS), SLOTS - 2);
 
@@ -84,9 +87,11 @@ TEST(HandshakeLifetime, FullTableHandsTheOldestUnfinishedSlotToTheNextRequestAnd
     ASSERT_TRUE(server.WaitFor(ID_NEW_INCOMING_CONNECTION, second.LocalPort(), WAIT_MS));
     EXPECT_EQ(PortAtIndex(server.Peer(), 1), second.LocalPort());
 
-    // A second flood as large as the table takes the unfinished slots only.
+    // Once they have had their second, a flood as large as the table takes
+    // the unfinished slots, and only those.
+    LetTimePass(PROTECTED_MS);
     craft::CHandshakeFlood more("127.0.0.1", SLOTS, server.Port());
-    EXPECT_EQ(more.Answered(SLOTS, WAIT_MS), SLOTS);
+    EXPECT_EQ(more.Answered(SLOTS, 1000), SLOTS - 2);
     server.Pump();
     EXPECT_EQ(PortAtIndex(server.Peer(), 0), first.LocalPort());
     EXPECT_EQ(PortAtIndex(server.Peer(), 1), second.LocalPort());
