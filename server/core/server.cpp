@@ -10,6 +10,7 @@
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
+#include "core/vehicle_host.h"
 #include "world/vehicle.h"
 
 CServer* g_pServer = nullptr;
@@ -20,7 +21,7 @@ const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
     "unused",             "unused",
 };
 
-CServer::CServer(IClock& clock) : m_clock(clock)
+CServer::CServer(IClock& clock) : m_clock(clock), m_pVehicleHost(std::make_unique<CServerVehicleHost>(*this))
 {
     g_pServer = this;
 }
@@ -116,7 +117,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 15. Player, vehicle, pickup and object pools, radio stream table,
     //     checkpoint pool, in this order.
     m_pPlayerPool = std::make_unique<CPlayerPool>();
-    m_pVehiclePool = std::make_unique<CVehiclePool>();
+    m_pVehiclePool = std::make_unique<CVehiclePool>(*m_pVehicleHost);
     m_pPickupPool = std::make_unique<CPickupPool>();
     m_pObjectPool = std::make_unique<CObjectPool>();
     // (the radio stream table comes here)
@@ -210,6 +211,11 @@ void CServer::Tick()
         const uint64_t start = m_clock.Microseconds();
         m_pPlayerPool->Tick(m_uTime);
         AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pVehiclePool->Tick();
+        AddPerfCounter(PERF_VEHICLES, m_clock.Microseconds() - start);
     }
     // 8. Streamer pass (counters 0 and 1).
     // 9. Game clock and its periodic time messages.

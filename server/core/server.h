@@ -22,6 +22,7 @@ class CQueryHandler;
 class CConnectionGuard;
 class CPlayerPool;
 class CVehiclePool;
+class IVehicleHost;
 class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
@@ -139,6 +140,7 @@ private:
     CBanList m_banList{NetworkBanTarget()};
     CWeaponData m_weaponData;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
+    std::unique_ptr<IVehicleHost> m_pVehicleHost;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;
     std::unique_ptr<CObjectPool> m_pObjectPool;
