@@ -85,7 +85,7 @@ void ResetServer()
 
     server.SetConnectionState(JOINED_SLOT, CONNECTION_CONNECTED);
     if (!pool->Add(JOINED_SLOT, PLAYER_NAME, "0123456789abcdef0123456789abcdef01234567",
-                   "fedcba9876543210fedcba9876543210fedcba98"))
+                   "fedcba9876543210fedcba9876543210fedcba98", server.GetTime()))
         Fail("cannot add the joined player");
     server.SetConnectionState(JOINED_SLOT, CONNECTION_JOINED);
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/net_send.h"
+#include "net/network.h"
 #include "shared/message_ids.h"
 
 namespace {
@@ -93,25 +93,10 @@ const float kWeaponDataDefaults[WEAPON_DATA_WEAPON_COUNT][WEAPON_DATA_FIELD_COUN
     {1, 75, 30, 2000, 500, 140, -1, -1, -1, -1, 1.0f, -0.05f, 0.2f, 18, 11, 15, 12, 11, 15, 12, 99, 292, -1, 131264, 7},
 };
 
-class CNetworkWeaponDataSink final : public IWeaponDataSink {
-public:
-    void SendToAll(const BitWriter& message) override { NetSendToAll(message, HIGH_PRIO, REL_RELIABLE); }
-    void SendToPlayer(int playerId, const BitWriter& message) override
-    {
-        NetSendToPlayer(playerId, message, HIGH_PRIO, REL_RELIABLE);
-    }
-};
-
 // 2^63: the first double that a 64-bit signed integer cannot hold.
 constexpr double TWO_TO_63 = 9223372036854775808.0;
 
 }  // namespace
-
-IWeaponDataSink& NetworkWeaponDataSink()
-{
-    static CNetworkWeaponDataSink sink;
-    return sink;
-}
 
 bool IsValidWeaponDataWeapon(int weapon)
 {
@@ -191,7 +176,7 @@ void CWeaponData::SendOne(uint8_t weapon, uint8_t field, uint32_t word) const
     const WeaponDataEntry entry{weapon, field, word};
     BitWriter out;
     WriteWeaponDataMessage(out, &entry, 1);
-    m_pSink->SendToAll(out);
+    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
 }
 
 bool CWeaponData::SetWeaponData(int weapon, int field, double value)
@@ -261,7 +246,7 @@ void CWeaponData::SendWeaponData(int playerId) const
         if (count == WEAPON_DATA_BATCH_SIZE || it == m_overrides.end()) {
             BitWriter out;
             WriteWeaponDataMessage(out, batch, count);
-            m_pSink->SendToPlayer(playerId, out);
+            m_sink.SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE);
             count = 0;
         }
     }

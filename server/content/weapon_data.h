@@ -13,6 +13,7 @@
 #include <map>
 #include <utility>
 
+#include "net/message_sink.h"
 #include "shared/wire.h"
 
 constexpr int WEAPON_DATA_WEAPON_COUNT = 34;  // weapons 0 to 33
@@ -54,23 +55,12 @@ struct WeaponDataEntry {
 // another count).
 void WriteWeaponDataMessage(BitWriter& out, const WeaponDataEntry* entries, size_t count);
 
-// Where the messages go: the network endpoint for the running server, a
-// recorder in tests.
-class IWeaponDataSink {
-public:
-    virtual ~IWeaponDataSink() = default;
-    virtual void SendToAll(const BitWriter& message) = 0;
-    virtual void SendToPlayer(int playerId, const BitWriter& message) = 0;
-};
-IWeaponDataSink& NetworkWeaponDataSink();
-
 class CWeaponData {
 public:
-    explicit CWeaponData(IWeaponDataSink& sink = NetworkWeaponDataSink()) : m_pSink(&sink) {}
+    // Every change and join batch goes out through `sink`.
+    explicit CWeaponData(IMessageSink& sink) : m_sink(sink) {}
     CWeaponData(const CWeaponData&) = delete;
     CWeaponData& operator=(const CWeaponData&) = delete;
-
-    void SetSink(IWeaponDataSink* sink) { m_pSink = sink ? sink : &NetworkWeaponDataSink(); }
 
     // False (nothing stored or sent) unless the weapon is 0 to 33 and the
     // field 1 to 25. Otherwise stores the word and sends it to every client,
@@ -98,5 +88,5 @@ private:
 
     // Ordered by weapon, then field: the order of the join batches.
     std::map<std::pair<uint8_t, uint8_t>, uint32_t> m_overrides;
-    IWeaponDataSink* m_pSink;
+    IMessageSink& m_sink;
 };

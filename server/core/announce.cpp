@@ -160,7 +160,7 @@ static void AnnounceInChat(const std::string& text)
 
 void AnnounceConnect(const CPlayer& player)
 {
-    AnnounceLine(Format("Player '%s' ID %d connected.", player.m_szName, player.m_bySlot));
+    AnnounceLine(Format("Player '%s' ID %d connected.", player.m_szName, player.GetId()));
     if (JoinLeaveAnnouncementsOn())
         AnnounceInChat(Format("*> %s connected. <*", player.m_szName));
 }
@@ -168,7 +168,7 @@ void AnnounceConnect(const CPlayer& player)
 void AnnounceDisconnect(const CPlayer& player, int reason)
 {
     const char* suffix = DisconnectSuffix(reason);
-    AnnounceLine(Format("Player '%s' ID %d disconnected%s.", player.m_szName, player.m_bySlot, suffix));
+    AnnounceLine(Format("Player '%s' ID %d disconnected%s.", player.m_szName, player.GetId(), suffix));
     if (JoinLeaveAnnouncementsOn())
         AnnounceInChat(Format("*> %s disconnected%s. <*", player.m_szName, suffix));
 }

@@ -1,6 +1,7 @@
 #include "core/server.h"
 
 #include "core/output.h"
+#include "core/server_host.h"
 #include "net/connection_guard.h"
 #include "net/handler_table.h"
 #include "net/network.h"
@@ -21,9 +22,18 @@ const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
     "unused",             "unused",
 };
 
-CServer::CServer(IClock& clock) : m_clock(clock), m_pVehicleHost(std::make_unique<CServerVehicleHost>(*this))
+CServer::CServer(IClock& clock)
+    : m_clock(clock),
+      m_pHost(std::make_unique<CServerHost>(*this)),
+      m_world(m_config, m_sink, *m_pHost),
+      m_weaponData(m_sink)
 {
     g_pServer = this;
+}
+
+PlayerServices CServer::GetPlayerServices()
+{
+    return PlayerServices{m_sink, m_world, m_weaponData, *m_pHost};
 }
 
 // Shutdown: the pools go first (their entities' destruction still sends and
@@ -50,6 +60,7 @@ CServer::~CServer()
     // 5. Radio stream table.
 
     // 6. Network endpoint: shuts the peer down with its disconnection notices.
+    m_sink.SetEndpoint(nullptr);
     m_pNetwork.reset();
 
     m_byInitialised = 0;
@@ -109,6 +120,7 @@ bool CServer::Construct(int argc, const char* const* argv)
         m_pNetwork.reset();
         return false;
     }
+    m_sink.SetEndpoint(m_pNetwork.get());
 
     // 13. Ban list.
     LoadBanList();
@@ -116,7 +128,8 @@ bool CServer::Construct(int argc, const char* const* argv)
     RegisterMessageHandlers(*m_pNetwork);
     // 15. Player, vehicle, pickup and object pools, radio stream table,
     //     checkpoint pool, in this order.
-    m_pPlayerPool = std::make_unique<CPlayerPool>();
+    m_pPlayerPool = std::make_unique<CPlayerPool>(GetPlayerServices());
+    m_pVehicleHost = std::make_unique<CServerVehicleHost>(*this);
     m_pVehiclePool = std::make_unique<CVehiclePool>(*m_pVehicleHost);
     m_pPickupPool = std::make_unique<CPickupPool>();
     m_pObjectPool = std::make_unique<CObjectPool>();

@@ -14,6 +14,7 @@
 #include "core/banlist.h"
 #include "core/config.h"
 #include "net/join.h"
+#include "net/message_sink.h"
 #include "platform/clock.h"
 #include "world/world_settings.h"
 
@@ -26,6 +27,8 @@ class IVehicleHost;
 class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
+class CServerHost;
+struct PlayerServices;
 
 enum PerfCounter : int {
     PERF_STREAMING = 0,
@@ -88,6 +91,12 @@ public:
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
     // Weapon-data overrides (live as long as the server).
     CWeaponData& GetWeaponData() { return m_weaponData; }
+    // Where every message to clients goes (drops them while there is no
+    // endpoint).
+    IMessageSink& GetSink() { return m_sink; }
+    // What the player pool is built with (tests build their own pools with
+    // it).
+    PlayerServices GetPlayerServices();
 
     // ---- Connections (join.cpp). A connection slot is the player slot.
     CConnectionTable& GetConnections() { return m_connections; }
@@ -135,7 +144,9 @@ private:
     std::unique_ptr<CConnectionGuard> m_pGuard;
     std::unique_ptr<CNetwork> m_pNetwork;
 
-    CWorldSettings m_world{m_config};
+    CEndpointSink m_sink;
+    std::unique_ptr<CServerHost> m_pHost;
+    CWorldSettings m_world;
     CConnectionTable m_connections;
     CBanList m_banList{NetworkBanTarget()};
     CWeaponData m_weaponData;

@@ -1,6 +1,6 @@
 #include "core/vehicle_host.h"
 
-#include "core/net_send.h"
+#include "net/network.h"
 #include "core/server.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
@@ -25,12 +25,12 @@ uint32_t CServerVehicleHost::GetServerOptionWord() const { return m_server.GetWo
 void CServerVehicleHost::SendToPlayer(int slot, const BitWriter& message, int reliability)
 {
     if (slot >= 0 && slot < MAX_PLAYERS)
-        NetSendToPlayer(slot, message, HIGH_PRIO, reliability);
+        m_server.GetSink().SendToPlayer(slot, message, HIGH_PRIO, reliability);
 }
 
 void CServerVehicleHost::SendToAll(const BitWriter& message, int reliability)
 {
-    NetSendToAll(message, HIGH_PRIO, reliability);
+    m_server.GetSink().SendToAll(message, HIGH_PRIO, reliability);
 }
 
 void CServerVehicleHost::SendToViewers(CVehicle& /*vehicle*/, const BitWriter& /*message*/, int /*reliability*/,

@@ -7,6 +7,7 @@
 #include "core/announce.h"
 #include "core/output.h"
 #include "core/server.h"
+#include "entities/entity_hold.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
@@ -163,7 +164,7 @@ void HandleChat(int playerId, int, const uint8_t* payload, int length)
         return;
     // Held across the dispatch, so that a plugin kicking the player leaves it
     // pending rather than gone; it is then not relayed.
-    player->Lock();
+    CEntityHold hold(player);
     const bool relay = PluginManager().OnPlayerChat(player, playerId, text.c_str());
     if (relay && !player->IsPendingDelete()) {
         BitWriter out;
@@ -171,7 +172,6 @@ void HandleChat(int playerId, int, const uint8_t* payload, int length)
         if (CNetwork* network = g_pServer->GetNetwork())
             network->SendToAll(out, HIGH_PRIO, REL_RELIABLE, 0);
     }
-    player->Unlock();
 }
 
 void HandlePrivateMessage(int playerId, int, const uint8_t* payload, int length)
@@ -184,7 +184,7 @@ void HandlePrivateMessage(int playerId, int, const uint8_t* payload, int length)
     CPlayer* sender = LivePlayer(playerId);
     if (!sender)
         return;
-    sender->Lock();
+    CEntityHold hold(sender);
     if (!LivePlayer(recipientSlot)) {
         SendColouredText(playerId, NO_RECIPIENT_COLOUR, "*> Private message recipient does not exist. <*");
     } else if (PluginManager().OnPlayerPrivateMessage(sender, playerId, recipientSlot, text.c_str()) &&
@@ -196,7 +196,6 @@ void HandlePrivateMessage(int playerId, int, const uint8_t* payload, int length)
         if (CNetwork* network = g_pServer->GetNetwork())
             network->SendToPlayer(recipientSlot, out, HIGH_PRIO, REL_RELIABLE, 0);
     }
-    sender->Unlock();
 }
 
 void HandleCommand(int playerId, int, const uint8_t* payload, int length)
@@ -209,9 +208,8 @@ void HandleCommand(int playerId, int, const uint8_t* payload, int length)
     if (!player)
         return;
     // The server interprets no command and answers nothing itself.
-    player->Lock();
+    CEntityHold hold(player);
     PluginManager().OnPlayerCommand(player, playerId, text.c_str());
-    player->Unlock();
 }
 
 void HandleClientScriptData(int playerId, int, const uint8_t* payload, int length)

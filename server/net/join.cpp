@@ -13,6 +13,7 @@
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
+#include "shared/address.h"
 #include "shared/join.h"
 #include "shared/message_ids.h"
 #include "shared/wire.h"
@@ -50,14 +51,6 @@ void CConnectionTable::SetDeadline(int slot, uint32_t deadline)
 {
     if (IsValidSlot(slot))
         m_auDeadline[slot] = deadline;
-}
-
-void FormatIPv4(uint32_t address, char* buffer, unsigned size)
-{
-    if (!buffer || size == 0)
-        return;
-    std::snprintf(buffer, size, "%d.%d.%d.%d", int(address & 0xFF), int((address >> 8) & 0xFF),
-                  int((address >> 16) & 0xFF), int((address >> 24) & 0xFF));
 }
 
 // ---- CServer: connection state, kick and ban ------------------------------
@@ -295,7 +288,7 @@ void HandleJoinRequest(int playerId, int, const uint8_t* payload, int length)
     if (g_pServer->GetConnectionState(slot) != CONNECTION_CONNECTED)
         return;
 
-    if (!pool->Add(slot, name, uid, uid2)) {
+    if (!pool->Add(slot, name, uid, uid2, g_pServer->GetTime())) {
         RefuseJoin(slot, JOIN_REFUSED_SLOT, "Kicking connecting player at ID %d, unknown error.", slot);
         return;
     }

@@ -40,7 +40,3 @@ void HandleConnectionClosed(int playerId, int receivedId, const uint8_t* payload
 void HandleConnectionOpened(int playerId, int receivedId, const uint8_t* payload, int length);  // 146
 void HandleJoinRequest(int playerId, int receivedId, const uint8_t* payload, int length);       // 152
 void HandleQuit(int playerId, int receivedId, const uint8_t* payload, int length);              // 153
-
-// "a.b.c.d" from an address as stored in a socket address (first octet in
-// the lowest byte).
-void FormatIPv4(uint32_t address, char* buffer, unsigned size);

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <cstring>
 
+#include "content/weapon_data.h"
 #include "core/announce.h"
-#include "core/config.h"
-#include "core/net_send.h"
-#include "core/server.h"
-#include "net/join.h"
+#include "entities/entity_hold.h"
+#include "net/message_sink.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
+#include "shared/address.h"
 #include "shared/message_ids.h"
 #include "world/world_settings.h"
 
@@ -25,23 +25,17 @@ void CopyName(char* out, size_t capacity, const char* text)
     out[length] = '\0';
 }
 
-uint32_t Now()
-{
-    return g_pServer ? g_pServer->GetTime() : 0;
-}
-
 }  // namespace
 
-CPlayer::CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, const char* uid, const char* uid2)
-    : m_bySlot(static_cast<uint8_t>(slot)), m_uKey(key), m_pool(pool)
+CPlayer::CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, const char* uid, const char* uid2,
+                 uint32_t now)
+    : CEntity(EntityKind::Player, slot, key), m_pool(pool)
 {
     CopyName(m_szName, sizeof m_szName, name);
     CopyName(m_szUID, sizeof m_szUID, uid);
     CopyName(m_szUID2, sizeof m_szUID2, uid2);
-    m_uLastUpdateTime = Now();
-    m_pool.Link(m_activeNode, this);
+    m_uLastUpdateTime = now;
     // The world grid membership comes with streaming.
-    SendJoinMessages();
 }
 
 // The order of everything a joining client is sent. Each step belongs to
@@ -52,24 +46,23 @@ void CPlayer::SendJoinMessages()
     SendServerInfo();
     // The option word, its chat-flag bit seeded from server option 17 (which
     // itself sends 194 when it changes the bit), then the word in any case.
-    SetOption(PLAYER_OPTION_CHAT_FLAG, g_pServer && g_pServer->GetWorld().GetPlayerOptionSeed());
+    const PlayerServices& services = m_pool.Services();
+    SetOption(PLAYER_OPTION_CHAT_FLAG, services.world.GetPlayerOptionSeed());
     SendOptions();
     // World settings, time of day, effect settings, server time.
-    if (g_pServer)
-        g_pServer->GetWorld().SendWorldState(m_bySlot);
+    services.world.SendWorldState(m_nId);
     // The world key list (streaming; nothing while it is empty).
     // Every player already here, in slot order.
     SendOtherPlayers();
     // Weapon-data rules, vehicle handling rules, the coordinate blips of the
     // player's worlds, key binds and radio streams (each only when its table
     // holds something).
-    if (g_pServer)
-        g_pServer->GetWeaponData().SendWeaponData(m_bySlot);
+    services.weaponData.SendWeaponData(m_nId);
     // Then the others learn about the newcomer, and the operator and chat
     // hear of it.
     BitWriter out;
     WriteJoinedMessage(out);
-    NetSendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    services.sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     AnnounceConnect(*this);
 }
 
@@ -78,16 +71,17 @@ void CPlayer::SendServerInfo()
     BitWriter out;
     out.WriteU8(MSG_SERVER_INFO);
     out.WriteU32(m_uKey);
+    const CWorldSettings& world = m_pool.Services().world;
     for (int i = 0; i < 4; ++i)
-        out.WriteFloat(g_pServer ? g_pServer->GetWorld().GetWorldBound(i) : 0.0f);
-    out.WriteString8(g_pServer ? g_pServer->GetConfig().szServerName : "");
+        out.WriteFloat(world.GetWorldBound(i));
+    out.WriteString8(world.GetServerName());
     out.WriteString8(m_szName);
     // The store's downloadable files: none are offered yet. Once there is at
     // least one, m_bDownloading is set here and the download clears it.
     const uint8_t fileCount = 0;
     out.WriteU8(fileCount);
     m_bDownloading = fileCount >= 1;
-    NetSendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    m_pool.Services().sink.SendToPlayer(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
 }
 
 void CPlayer::SendOtherPlayers()
@@ -98,7 +92,7 @@ void CPlayer::SendOtherPlayers()
             continue;
         BitWriter out;
         other->WriteJoinedMessage(out);
-        NetSendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+        m_pool.Services().sink.SendToPlayer(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     }
 }
 
@@ -122,10 +116,10 @@ CPlayer::~CPlayer()
     out.WriteU8(MSG_PLAYER_LEFT);
     out.WriteU32(m_uKey);
     out.WriteU8(reason);
-    NetSendToAllExcept(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    m_pool.Services().sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     m_pool.Unlink(m_activeNode);
-    PluginManager().OnPlayerDisconnect(this, m_bySlot, reason);
-    m_pool.OnPlayerDestroyed(m_bySlot);
+    PluginManager().OnPlayerDisconnect(this, m_nId, reason);
+    m_pool.OnPlayerDestroyed(m_nId);
 }
 
 bool CPlayer::SetName(const char* newName)
@@ -144,12 +138,11 @@ bool CPlayer::SetName(const char* newName)
     out.WriteU8(MSG_PLAYER_NAME);
     out.WriteU32(m_uKey);
     out.WriteString8(m_szName);
-    NetSendToAll(out, HIGH_PRIO, REL_RELIABLE);
-    if (g_pServer)
-        g_pServer->PublishQueryState();
+    m_pool.Services().sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
+    m_pool.Services().host.OnPlayerListChanged();
     // The dispatcher keeps the player alive through every plugin; afterwards
     // it may be gone, so nothing here touches it again.
-    PluginManager().OnPlayerNameChange(this, m_bySlot, oldName, name);
+    PluginManager().OnPlayerNameChange(this, m_nId, oldName, name);
     return true;
 }
 
@@ -163,7 +156,7 @@ bool CPlayer::GetIP(char* buffer, size_t size) const
     if (!buffer || size == 0)
         return false;
     char scratch[24];
-    FormatIPv4(CNetwork::Get() ? CNetwork::Get()->GetPlayerAddress(m_bySlot) : 0, scratch, sizeof scratch);
+    FormatIPv4(m_pool.Services().host.GetPlayerAddress(m_nId), scratch, sizeof scratch);
     const size_t length = std::strlen(scratch);
     const size_t copied = length < size ? length : size - 1;
     std::memcpy(buffer, scratch, copied);
@@ -182,9 +175,9 @@ bool CPlayer::SetState(int32_t newState)
     if (IsPendingDelete())
         return true;
     const int32_t oldState = m_nState;
-    Lock();
-    PluginManager().OnPlayerStateChange(this, m_bySlot, oldState, newState);
-    if (Unlock())
+    CEntityHold hold(this);
+    PluginManager().OnPlayerStateChange(this, m_nId, oldState, newState);
+    if (hold.Release())
         return false;
     if (!IsPendingDelete())
         m_nState = newState;
@@ -208,7 +201,7 @@ void CPlayer::SendOptions()
     out.WriteU8(MSG_PLAYER_OPTIONS);
     out.WriteU16(m_usOptions);
     out.WriteU8(m_byLevel);
-    NetSendToPlayer(m_bySlot, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
+    m_pool.Services().sink.SendToPlayer(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
 }
 
 void CPlayer::NotifyRemoval(bool banned)
@@ -216,14 +209,14 @@ void CPlayer::NotifyRemoval(bool banned)
     BitWriter out;
     out.WriteU8(MSG_KICKED);
     out.WriteU8(banned ? 1 : 0);
-    NetSendToPlayer(m_bySlot, out, IMMEDIATE_PRIO, REL_RELIABLE_ORDERED);
+    m_pool.Services().sink.SendToPlayer(m_nId, out, IMMEDIATE_PRIO, REL_RELIABLE_ORDERED);
 }
 
 void CPlayer::Process(uint32_t now)
 {
     if (IsPendingDelete())
         return;
-    Lock();
+    CEntityHold hold(this);
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
@@ -231,9 +224,8 @@ void CPlayer::Process(uint32_t now)
     // list (with streaming).
     if (!m_bAway && HasIntervalPassed(m_uLastUpdateTime, now, PLAYER_AWAY_AFTER_MS)) {
         m_bAway = true;
-        PluginManager().OnPlayerAwayChange(this, m_bySlot, true);
+        PluginManager().OnPlayerAwayChange(this, m_nId, true);
     }
-    Unlock();
 }
 
 bool CPlayer::MarkUpdated(uint32_t now)
@@ -242,7 +234,7 @@ bool CPlayer::MarkUpdated(uint32_t now)
     if (!m_bAway || IsPendingDelete())
         return true;
     m_bAway = false;
-    Lock();
-    PluginManager().OnPlayerAwayChange(this, m_bySlot, false);
-    return !Unlock();
+    CEntityHold hold(this);
+    PluginManager().OnPlayerAwayChange(this, m_nId, false);
+    return !hold.Release();
 }

@@ -5,12 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "players/entity_pool.h"
+#include "entities/entity.h"
 #include "shared/vector.h"
 #include "shared/wire.h"
 
 class CPlayerPool;
-class CSectorGrid;
 
 // Player states (m_nState).
 enum PlayerState : int32_t {
@@ -32,24 +31,26 @@ constexpr uint32_t PLAYER_AWAY_AFTER_MS = 4000;
 constexpr uint16_t PRIVATE_WORLD_BASE = 10000;
 constexpr uint8_t NO_PLAYER = 255;
 
-class CPlayer : public IRefCounter {
+class CPlayer final : public CEntity {
 public:
-    // Builds the player and sends the joining client its start-up messages
-    // (see SendJoinMessages). The pool puts it into its slot afterwards.
-    CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, const char* uid, const char* uid2);
+    // Builds the player, joined at `now`. Its pool links it, sends the
+    // joining client its start-up messages (SendJoinMessages) and puts it
+    // into its slot afterwards.
+    CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, const char* uid, const char* uid2,
+            uint32_t now);
     ~CPlayer() override;
-    CPlayer(const CPlayer&) = delete;
-    CPlayer& operator=(const CPlayer&) = delete;
 
-    int GetId() const { return m_bySlot; }
-    uint32_t GetKey() const { return m_uKey; }
     const char* GetName() const { return m_szName; }
+
+    // What a joining client receives, in order. Later subsystems add their
+    // step's data here.
+    void SendJoinMessages();
 
     // Renames the player: false (nothing changes) if the new name is invalid,
     // taken, or the player is being deleted.
     bool SetName(const char* newName);
     bool IsWorldVisible(uint16_t world) const;
-    uint16_t GetPrivateWorld() const { return static_cast<uint16_t>(PRIVATE_WORLD_BASE + m_bySlot); }
+    uint16_t GetPrivateWorld() const { return static_cast<uint16_t>(PRIVATE_WORLD_BASE + m_nId); }
     // The client's IPv4 address as "a.b.c.d"; false when it did not fit.
     bool GetIP(char* buffer, size_t size) const;
     // Kick at the next pool tick (for code running inside the player's own
@@ -77,12 +78,8 @@ public:
     // Writes message 152 (player joined) about this player.
     void WriteJoinedMessage(BitWriter& out) const;
 
-    // --- Fields, in declaration order ---
-    uint8_t m_bySlot;
-    uint32_t m_uKey;
-    CSectorGrid* m_pGrid = nullptr;
-    CListNode m_gridNode;
-    CListNode m_activeNode;
+    // --- Fields, in declaration order (the id, key, world, position and the
+    // list and grid nodes are CEntity's) ---
     // A player that never synchronises is reported away 4000 ms after it
     // joined: construction stamps the join time here, as if the join were
     // its first update. (Zero would report every newcomer away at once.)
@@ -104,11 +101,9 @@ public:
     bool m_bTyping = false;
     uint8_t m_bySpectateTarget = NO_PLAYER;
     uint8_t m_byPendingRemoval = 0;
-    uint16_t m_usWorld = 1;
     uint16_t m_usSecondaryWorld = 0;
     uint16_t m_usVehicle = 0;
     uint16_t m_usKeys = 0;
-    Vector3 m_vecPosition;
     Vector3 m_vecVelocity;
     float m_fHeading = 0.0f;
     Vector3 m_avecVelocityHistory[5];
@@ -156,9 +151,6 @@ public:
     bool m_bSpawnPending = false;
 
 private:
-    // What a joining client receives, in order. Later subsystems add their
-    // step's data here.
-    void SendJoinMessages();
     void SendServerInfo();
     void SendOtherPlayers();
 

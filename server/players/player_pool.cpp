@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/server.h"
+#include "plugins/plugin_manager.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ int CPlayerPool::FindByName(const char* name) const
     return -1;
 }
 
-bool CPlayerPool::Add(int slot, const char* name, const char* uid, const char* uid2)
+bool CPlayerPool::Add(int slot, const char* name, const char* uid, const char* uid2, uint32_t now)
 {
     if (!IsValidId(slot) || Get(slot) || !name)
         return false;
@@ -85,16 +85,20 @@ bool CPlayerPool::Add(int slot, const char* name, const char* uid, const char* u
         return false;
 
     const uint32_t key = TakeKey(slot);
-    CPlayer* player = new (std::nothrow) CPlayer(*this, slot, key, validName, uid ? uid : "", uid2 ? uid2 : "");
+    CPlayer* player =
+        new (std::nothrow) CPlayer(*this, slot, key, validName, uid ? uid : "", uid2 ? uid2 : "", now);
     if (!player)
         return false;
+    // Linked before its start-up messages, put into its slot after them:
+    // the newcomer is not among the players it is told about.
+    Link(player->m_activeNode, player);
+    player->SendJoinMessages();
     SetSlot(slot, player);
-    player->Lock();
+    CEntityHold hold(player);
     PluginManager().OnPlayerConnect(player, slot);
     ++m_nCount;
-    if (g_pServer)
-        g_pServer->PublishQueryState();
-    return !player->Unlock();
+    m_services.host.OnPlayerListChanged();
+    return !hold.Release();
 }
 
 bool CPlayerPool::Delete(int id, uint8_t reason)
@@ -119,18 +123,16 @@ void CPlayerPool::OnPlayerDestroyed(int slot)
 {
     ReleaseSlot(slot);
     --m_nCount;
-    if (g_pServer)
-        g_pServer->PublishQueryState();
+    m_services.host.OnPlayerListChanged();
 }
 
 void CPlayerPool::Tick(uint32_t now)
 {
-    ForEachActive([now](CPlayer* player) {
+    ForEachActive([this, now](CPlayer* player) {
         if (player->m_byPendingRemoval != 0) {
             // Requested from inside the player's own processing; carried out
             // here, where nothing runs on the player any more.
-            if (g_pServer)
-                g_pServer->Kick(player->GetId(), false);
+            m_services.host.KickRequested(player->GetId());
             return;
         }
         player->Process(now);

@@ -3,28 +3,59 @@
 // index of the player's client.
 #include <cstdint>
 
-#include "players/entity_pool.h"
+#include "entities/entity_pool.h"
 #include "players/player.h"
+
+class IMessageSink;
+class CWorldSettings;
+class CWeaponData;
+
+// What players need of the server beyond their pool's own state; the server
+// implements it, tests fake it.
+class IPlayerHost {
+public:
+    virtual ~IPlayerHost() = default;
+    // The player list changed (join, leave, rename): what server browsers
+    // are told must follow.
+    virtual void OnPlayerListChanged() = 0;
+    // Carries out a kick that the player's own processing requested (see
+    // CPlayer::RequestKick), from the pool's tick.
+    virtual void KickRequested(int slot) = 0;
+    // The client's IPv4 address (first octet lowest), 0 when none is
+    // connected at the slot.
+    virtual uint32_t GetPlayerAddress(int slot) = 0;
+};
+
+// Everything the pool and its players use, built and owned by the server
+// (references must outlive the pool).
+struct PlayerServices {
+    IMessageSink& sink;
+    CWorldSettings& world;
+    CWeaponData& weaponData;
+    IPlayerHost& host;
+};
 
 struct PlayerPoolRules {
     static constexpr int SLOT_COUNT = 100;
     static constexpr int FIRST_ID = 0;
     static constexpr int KEY_SHIFT = 8;
-    static constexpr int PLUGIN_KIND = 0;  // players have their own join and leave callbacks
 };
 
 constexpr int MAX_PLAYERS = PlayerPoolRules::SLOT_COUNT;
 
 class CPlayerPool final : public CEntityPool<CPlayer, PlayerPoolRules, CPlayerPool> {
 public:
-    CPlayerPool() = default;
+    explicit CPlayerPool(const PlayerServices& services) : m_services(services) {}
     ~CPlayerPool() { DeleteAll(); }
 
-    // Builds the player in the slot and raises OnPlayerConnect. False when
-    // the slot is taken or out of range, the name is invalid or taken, or a
-    // plugin removed the player during its connect callback. The name is
-    // validated (and rewritten) in a copy; the caller's text is not changed.
-    bool Add(int slot, const char* name, const char* uid, const char* uid2);
+    const PlayerServices& Services() const { return m_services; }
+
+    // Builds the player in the slot, joined at `now`, and raises
+    // OnPlayerConnect. False when the slot is taken or out of range, the name
+    // is invalid or taken, or a plugin removed the player during its connect
+    // callback. The name is validated (and rewritten) in a copy; the caller's
+    // text is not changed.
+    bool Add(int slot, const char* name, const char* uid, const char* uid2, uint32_t now);
 
     // The disconnect reason is stored first, unless the player is already
     // being deleted (the first reason given wins).
@@ -45,9 +76,13 @@ public:
     // One pass of the main loop: requested kicks, then each player's tick.
     void Tick(uint32_t now);
 
+    // Players have their own join and leave callbacks (OnPlayerConnect,
+    // OnPlayerDisconnect): the generic created notice tells nobody.
+    void OnCreated(CPlayer&) {}
     // Called by the player's destructor.
     void OnPlayerDestroyed(int slot);
 
 private:
+    PlayerServices m_services;
     int32_t m_nCount = 0;
 };

@@ -218,7 +218,7 @@ int32_t TAZU_CALL SetTimeRate(int32_t millisecondsPerMinute)
     CWorldSettings* world = World();
     if (!world)
         return FuncResult(RequestFailed);
-    world->SetTimeRate(static_cast<uint16_t>(ClampToWord(millisecondsPerMinute)));
+    world->SetTimeRate(static_cast<uint16_t>(ClampToWord(millisecondsPerMinute)), g_pServer->GetTime());
     return FuncResult(Ok);
 }
 
@@ -230,13 +230,13 @@ int32_t TAZU_CALL GetTimeRate(void)
 
 // The hour, the minute and the weather are clamped to 0 .. 255 and handed
 // to the world settings; they and the world byte are read back alike.
-template <void (CWorldSettings::*Setter)(uint8_t)>
+template <void (CWorldSettings::*Setter)(uint8_t, uint32_t)>
 int32_t TAZU_CALL SetByteValue(int32_t value)
 {
     CWorldSettings* world = World();
     if (!world)
         return FuncResult(RequestFailed);
-    (world->*Setter)(static_cast<uint8_t>(ClampToByte(value)));
+    (world->*Setter)(static_cast<uint8_t>(ClampToByte(value)), g_pServer->GetTime());
     return FuncResult(Ok);
 }
 

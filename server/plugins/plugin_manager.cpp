@@ -7,7 +7,7 @@
 #include "core/output.h"
 #include "platform/dynlib.h"
 #include "plugins/function_table.h"
-#include "refcounter.h"
+#include "entities/entity_hold.h"
 
 CPluginManager& PluginManager()
 {
@@ -199,16 +199,14 @@ bool CPluginManager::RaiseGuarded(Fn PluginCallbacks::*slot, IRefCounter* subjec
         Fn fn = m_aCallbacks[i].*slot;
         if (!fn)
             continue;
-        if (subject)
-            subject->Lock();
-        if (second)
-            second->Lock();
+        CEntityHold subjectHold(subject);
+        CEntityHold secondHold(second);
         if (!Invoke(fn, args...))
             result = false;
-        // Unlock both before looking at either: a destroyed entity must not be
-        // touched again, the other must not stay locked.
-        bool subjectGone = subject && subject->Unlock();
-        bool secondGone = second && second->Unlock();
+        // Release both before looking at either: a destroyed entity must not
+        // be touched again, the other must not stay held.
+        const bool subjectGone = subjectHold.Release();
+        const bool secondGone = secondHold.Release();
         if (subjectGone || secondGone)
             break;
         if ((subject && !subjectWasPending && subject->IsPendingDelete()) ||
@@ -223,12 +221,8 @@ bool CPluginManager::RaiseGuarded(Fn PluginCallbacks::*slot, IRefCounter* subjec
 template <typename Fn, typename... Args>
 bool CPluginManager::RaiseHeld(Fn PluginCallbacks::*slot, IRefCounter* held, Args... args)
 {
-    if (held)
-        held->Lock();
-    bool result = RaiseOnAll(slot, args...);
-    if (held)
-        held->Unlock();
-    return result;
+    CEntityHold hold(held);
+    return RaiseOnAll(slot, args...);
 }
 
 // The subject is guarded per call as in RaiseGuarded; a second entity is held
@@ -237,12 +231,8 @@ template <typename Fn, typename... Args>
 bool CPluginManager::RaiseGuardedHolding(Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held,
                                          Args... args)
 {
-    if (held)
-        held->Lock();
-    bool result = RaiseGuarded(slot, subject, nullptr, args...);
-    if (held)
-        held->Unlock();
-    return result;
+    CEntityHold hold(held);
+    return RaiseGuarded(slot, subject, nullptr, args...);
 }
 
 // Locked and unlocked around each call, every plugin called: for an entity
@@ -254,13 +244,12 @@ void CPluginManager::RaiseLockedEachCall(Fn PluginCallbacks::*slot, IRefCounter*
         Fn fn = m_aCallbacks[i].*slot;
         if (!fn)
             continue;
-        if (entity)
-            entity->Lock();
+        CEntityHold hold(entity);
         Invoke(fn, args...);
         // Normally the entity is inside its destructor and cannot go twice;
         // should a caller raise this for a live one that a plugin deletes,
         // the rest still hear of it, without the entity.
-        if (entity && entity->Unlock())
+        if (hold.Release())
             entity = nullptr;
     }
 }

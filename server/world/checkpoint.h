@@ -4,26 +4,17 @@
 // behaviour join it with the rest of its subsystem.
 #include <cstdint>
 
-#include "players/entity_pool.h"
+#include "world/world_entity_pool.h"
 
 class CCheckpointPool;
 
-class CCheckpoint : public IRefCounter {
+class CCheckpoint final : public CEntity {
 public:
     CCheckpoint(CCheckpointPool& pool, int id, uint32_t key);
     ~CCheckpoint() override;
-    CCheckpoint(const CCheckpoint&) = delete;
-    CCheckpoint& operator=(const CCheckpoint&) = delete;
-
-    int GetId() const { return m_nId; }
-    uint32_t GetKey() const { return m_uKey; }
-
-    CListNode m_activeNode;
 
 private:
     CCheckpointPool& m_pool;
-    int32_t m_nId;
-    uint32_t m_uKey;
 };
 
 struct CheckpointPoolRules {
@@ -33,7 +24,7 @@ struct CheckpointPoolRules {
     static constexpr int PLUGIN_KIND = 8;
 };
 
-class CCheckpointPool final : public CEntityPool<CCheckpoint, CheckpointPoolRules, CCheckpointPool> {
+class CCheckpointPool final : public CWorldEntityPool<CCheckpoint, CheckpointPoolRules, CCheckpointPool> {
 public:
     CCheckpointPool() = default;
     ~CCheckpointPool() { DestroyAll(); }

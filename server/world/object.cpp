@@ -1,13 +1,12 @@
 #include "world/object.h"
 
-CObject::CObject(CObjectPool& pool, int id, uint32_t key) : m_pool(pool), m_nId(id), m_uKey(key)
+CObject::CObject(CObjectPool& pool, int id, uint32_t key) : CEntity(EntityKind::Object, id, key), m_pool(pool)
 {
-    m_pool.Link(m_activeNode, this);
 }
 
 CObject::~CObject()
 {
-    PluginManager().OnEntityCreatedOrDeleted(ObjectPoolRules::PLUGIN_KIND, m_nId, true);
+    m_pool.OnDeleting(*this);
     m_pool.Unlink(m_activeNode);
     m_pool.ReleaseSlot(m_nId);
 }

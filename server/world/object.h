@@ -4,26 +4,17 @@
 // behaviour join it with the rest of its subsystem.
 #include <cstdint>
 
-#include "players/entity_pool.h"
+#include "world/world_entity_pool.h"
 
 class CObjectPool;
 
-class CObject : public IRefCounter {
+class CObject final : public CEntity {
 public:
     CObject(CObjectPool& pool, int id, uint32_t key);
     ~CObject() override;
-    CObject(const CObject&) = delete;
-    CObject& operator=(const CObject&) = delete;
-
-    int GetId() const { return m_nId; }
-    uint32_t GetKey() const { return m_uKey; }
-
-    CListNode m_activeNode;
 
 private:
     CObjectPool& m_pool;
-    int32_t m_nId;
-    uint32_t m_uKey;
 };
 
 struct ObjectPoolRules {
@@ -33,7 +24,7 @@ struct ObjectPoolRules {
     static constexpr int PLUGIN_KIND = 2;
 };
 
-class CObjectPool final : public CEntityPool<CObject, ObjectPoolRules, CObjectPool> {
+class CObjectPool final : public CWorldEntityPool<CObject, ObjectPoolRules, CObjectPool> {
 public:
     CObjectPool() = default;
     ~CObjectPool() { DestroyAll(); }

@@ -1,13 +1,12 @@
 #include "world/pickup.h"
 
-CPickup::CPickup(CPickupPool& pool, int id, uint32_t key) : m_pool(pool), m_nId(id), m_uKey(key)
+CPickup::CPickup(CPickupPool& pool, int id, uint32_t key) : CEntity(EntityKind::Pickup, id, key), m_pool(pool)
 {
-    m_pool.Link(m_activeNode, this);
 }
 
 CPickup::~CPickup()
 {
-    PluginManager().OnEntityCreatedOrDeleted(PickupPoolRules::PLUGIN_KIND, m_nId, true);
+    m_pool.OnDeleting(*this);
     m_pool.Unlink(m_activeNode);
     m_pool.ReleaseSlot(m_nId);
 }

@@ -1,29 +1,21 @@
 #pragma once
-// CPickup and CPickupPool: pickups 0 to 1999, named to clients by a key with the slot in bits 0-10 and the slot's generation above.
+// CPickup and CPickupPool: pickups 0 to 1999, named to clients by a key with
+// the slot in bits 0-10 and the slot's generation above.
 // Only what the pool needs lives here so far; the pickup's own state and
 // behaviour join it with the rest of its subsystem.
 #include <cstdint>
 
-#include "players/entity_pool.h"
+#include "world/world_entity_pool.h"
 
 class CPickupPool;
 
-class CPickup : public IRefCounter {
+class CPickup final : public CEntity {
 public:
     CPickup(CPickupPool& pool, int id, uint32_t key);
     ~CPickup() override;
-    CPickup(const CPickup&) = delete;
-    CPickup& operator=(const CPickup&) = delete;
-
-    int GetId() const { return m_nId; }
-    uint32_t GetKey() const { return m_uKey; }
-
-    CListNode m_activeNode;
 
 private:
     CPickupPool& m_pool;
-    int32_t m_nId;
-    uint32_t m_uKey;
 };
 
 struct PickupPoolRules {
@@ -33,7 +25,7 @@ struct PickupPoolRules {
     static constexpr int PLUGIN_KIND = 3;
 };
 
-class CPickupPool final : public CEntityPool<CPickup, PickupPoolRules, CPickupPool> {
+class CPickupPool final : public CWorldEntityPool<CPickup, PickupPoolRules, CPickupPool> {
 public:
     CPickupPool() = default;
     ~CPickupPool() { DestroyAll(); }

@@ -16,14 +16,13 @@ void WriteHeader(BitWriter& out, int messageId, uint16_t vehicleId)
 
 }  // namespace
 
-CVehicle::CVehicle(CVehiclePool& pool, int id, uint32_t /*key*/, int model, int world, const Vector3& position,
+CVehicle::CVehicle(CVehiclePool& pool, int id, uint32_t key, int model, int world, const Vector3& position,
                    float angle, int colour1, int colour2)
-    : m_usId(static_cast<uint16_t>(id)), m_usModel(static_cast<uint16_t>(model)), m_pool(pool)
+    : CEntity(EntityKind::Vehicle, id, key), m_usModel(static_cast<uint16_t>(model)), m_pool(pool)
 {
     IVehicleHost& host = Host();
     m_byColour1 = static_cast<uint8_t>(colour1);
     m_byColour2 = static_cast<uint8_t>(colour2);
-    m_pool.Link(m_activeNode, this);
     m_usWorld = static_cast<uint16_t>(world < 1 ? 1 : world);
     m_vecSpawnPosition = SanitisePosition(position);
     m_byRadio = m_pool.NextRadioStation();
@@ -32,10 +31,6 @@ CVehicle::CVehicle(CVehiclePool& pool, int id, uint32_t /*key*/, int model, int 
     m_uLastUsed = host.Now();
     m_quatRotation = m_quatSpawnRotation;
     m_vecPosition = m_vecSpawnPosition;
-    // The streamer looks the vehicle up by id while it streams it in, so
-    // the slot is taken before that (the pool sets it again afterwards).
-    m_pool.SetSlot(id, this);
-    host.StreamUpdate(*this);
 }
 
 CVehicle::~CVehicle()
@@ -44,15 +39,15 @@ CVehicle::~CVehicle()
     DropSyncer();
     RemoveOccupants();
     host.StreamRemove(*this);
-    PluginManager().OnEntityCreatedOrDeleted(VehiclePoolRules::PLUGIN_KIND, m_usId, true);
+    m_pool.OnDeleting(*this);
     m_pool.Unlink(m_activeNode);
-    m_pool.ReleaseSlot(m_usId);
+    m_pool.ReleaseSlot(m_nId);
 }
 
 void CVehicle::SendIdMessage(int messageId, int reliability)
 {
     BitWriter out;
-    WriteHeader(out, messageId, m_usId);
+    WriteHeader(out, messageId, GetWireId());
     Host().SendToViewers(*this, out, reliability, -1);
 }
 
@@ -76,10 +71,10 @@ void CVehicle::SetPosition(const Vector3& position, bool removeOccupants, bool n
     }
     Host().StreamUpdate(*this);
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_POSITION, m_usId);
+    WriteHeader(out, MSG_VEHICLE_POSITION, GetWireId());
     out.WriteVector3(m_vecPosition);
     Host().SendToViewers(*this, out, REL_RELIABLE_ORDERED, -1);
-    PluginManager().OnVehicleUpdate(this, m_usId, VEHICLE_UPDATE_POSITION);
+    PluginManager().OnVehicleUpdate(this, GetWireId(), VEHICLE_UPDATE_POSITION);
 }
 
 void CVehicle::SetRotation(const Quaternion& rotation, bool notify)
@@ -90,10 +85,10 @@ void CVehicle::SetRotation(const Quaternion& rotation, bool notify)
     if (!notify)
         return;
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_ROTATION, m_usId);
+    WriteHeader(out, MSG_VEHICLE_ROTATION, GetWireId());
     out.WriteQuaternion(m_quatRotation);
     Host().SendToViewers(*this, out, REL_RELIABLE_ORDERED, -1);
-    PluginManager().OnVehicleUpdate(this, m_usId, VEHICLE_UPDATE_ROTATION);
+    PluginManager().OnVehicleUpdate(this, GetWireId(), VEHICLE_UPDATE_ROTATION);
 }
 
 void CVehicle::SetSpawnPosition(const Vector3& position)
@@ -116,10 +111,10 @@ void CVehicle::SetHealth(float health, bool notify)
     if (!notify)
         return;
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_HEALTH, m_usId);
+    WriteHeader(out, MSG_VEHICLE_HEALTH, GetWireId());
     out.WriteFloat(m_fHealth);
     Host().SendToViewers(*this, out, REL_RELIABLE_ORDERED, -1);
-    PluginManager().OnVehicleUpdate(this, m_usId, VEHICLE_UPDATE_HEALTH);
+    PluginManager().OnVehicleUpdate(this, GetWireId(), VEHICLE_UPDATE_HEALTH);
 }
 
 void CVehicle::SetColours(int colour1, int colour2)
@@ -129,11 +124,11 @@ void CVehicle::SetColours(int colour1, int colour2)
     m_byColour1 = static_cast<uint8_t>(colour1);
     m_byColour2 = static_cast<uint8_t>(colour2);
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_COLOURS, m_usId);
+    WriteHeader(out, MSG_VEHICLE_COLOURS, GetWireId());
     out.WriteU8(m_byColour1);
     out.WriteU8(m_byColour2);
     Host().SendToViewers(*this, out, REL_RELIABLE_ORDERED, -1);
-    PluginManager().OnVehicleUpdate(this, m_usId, VEHICLE_UPDATE_COLOURS);
+    PluginManager().OnVehicleUpdate(this, GetWireId(), VEHICLE_UPDATE_COLOURS);
 }
 
 void CVehicle::SetWorld(int world)
@@ -154,7 +149,7 @@ void CVehicle::SetIdleRespawnTime(uint32_t ms)
 void CVehicle::SendStatus()
 {
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_STATUS, m_usId);
+    WriteHeader(out, MSG_VEHICLE_STATUS, GetWireId());
     out.WriteU8(m_byStatusFlags);
     out.WriteU8(m_byExtra);
     Host().SendToViewers(*this, out, REL_RELIABLE_ORDERED, -1);
@@ -228,7 +223,7 @@ namespace {
 
 void WriteRadioState(BitWriter& out, const CVehicle& vehicle)
 {
-    WriteHeader(out, MSG_VEHICLE_RADIO_STATE, vehicle.m_usId);
+    WriteHeader(out, MSG_VEHICLE_RADIO_STATE, vehicle.GetWireId());
     out.WriteU8(vehicle.m_byRadio);
     out.WriteBit(vehicle.m_bRadioLocked);
 }
@@ -246,7 +241,7 @@ void CVehicle::SetRadio(int station, int requester)
         return;
     if (requester >= 0) {
         CPlayer* player = Host().FindPlayer(requester);
-        if (!player || player->m_usEntryVehicle != m_usId || m_bySyncer != requester)
+        if (!player || player->m_usEntryVehicle != GetWireId() || m_bySyncer != requester)
             return;
     }
     m_byRadio = s;
@@ -279,14 +274,14 @@ bool CVehicle::Explode(int reporter, bool force)
     SendIdMessage(MSG_VEHICLE_WRECK, REL_RELIABLE_ORDERED);
     m_bWrecked = true;
     m_uWreckRespawnTime = Host().Now() + m_pool.GetWreckRespawnDelay();
-    PluginManager().OnVehicleExplode(this, m_usId);
+    PluginManager().OnVehicleExplode(this, GetWireId());
     return true;
 }
 
 void CVehicle::RemoveOccupants()
 {
     ForEachOccupant([this](CPlayer& player) {
-        if (player.m_usEntryVehicle == m_usId)
+        if (player.m_usEntryVehicle == GetWireId())
             LeaveVehicle(m_pool, player, true);
     });
 }
@@ -350,15 +345,15 @@ void CVehicle::Process()
         if (m_bUnoccupiedUpdatePending) {
             m_bUnoccupiedUpdatePending = false;
             SendStateRelay();
-            PluginManager().OnVehicleUpdate(this, m_usId, VEHICLE_UPDATE_UNOCCUPIED);
+            PluginManager().OnVehicleUpdate(this, GetWireId(), VEHICLE_UPDATE_UNOCCUPIED);
         } else if (m_bDriverUpdatePending) {
             m_bDriverUpdatePending = false;
-            PluginManager().OnVehicleUpdate(this, m_usId, VEHICLE_UPDATE_DRIVER);
+            PluginManager().OnVehicleUpdate(this, GetWireId(), VEHICLE_UPDATE_DRIVER);
         }
     }
     if (!IsPendingDelete() && m_bJustRespawned) {
         m_bJustRespawned = false;
-        PluginManager().OnVehicleRespawn(this, m_usId);
+        PluginManager().OnVehicleRespawn(this, GetWireId());
     }
     Unlock();
 }
@@ -376,7 +371,7 @@ void CVehicle::SendStreamIn(int viewer)
 {
     IVehicleHost& host = Host();
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_CREATE, m_usId);
+    WriteHeader(out, MSG_VEHICLE_CREATE, GetWireId());
     out.WriteU16(m_usRespawnCount);
     out.WriteU16(m_usModel);
     out.WriteVector3(m_vecPosition);
@@ -394,17 +389,23 @@ void CVehicle::SendStreamIn(int viewer)
 void CVehicle::SendStreamOut(int viewer)
 {
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_DESTROY, m_usId);
+    WriteHeader(out, MSG_VEHICLE_DESTROY, GetWireId());
     Host().SendToPlayer(viewer, out, REL_RELIABLE_ORDERED);
 }
 
 // ---- The pool.
 
+void CVehiclePool::OnCreated(CVehicle& vehicle)
+{
+    m_host.StreamUpdate(vehicle);
+    CWorldEntityPool::OnCreated(vehicle);
+}
+
 int CVehiclePool::Create(int model, int world, const Vector3& position, float angle, int colour1, int colour2)
 {
     if (!IsValidModel(model))
         return -1;
-    return CEntityPool::Create(model, world, position, angle, colour1, colour2);
+    return CWorldEntityPool::Create(model, world, position, angle, colour1, colour2);
 }
 
 void CVehiclePool::Tick()

@@ -15,11 +15,11 @@
 #include <map>
 #include <utility>
 
-#include "players/entity_pool.h"
 #include "shared/sync_records.h"
 #include "shared/vector.h"
 #include "world/vehicle_host.h"
 #include "world/vehicle_models.h"
+#include "world/world_entity_pool.h"
 
 class CPlayer;
 class CVehiclePool;
@@ -84,7 +84,7 @@ using VehicleHandlingRules = std::map<uint8_t, uint32_t>;
 // The model overrides, by (model, rule).
 using ModelHandlingRules = std::map<std::pair<uint16_t, uint8_t>, uint32_t>;
 
-class CVehicle : public IRefCounter {
+class CVehicle final : public CEntity {
 public:
     CVehicle(CVehiclePool& pool, int id, uint32_t key, int model, int world, const Vector3& position, float angle,
              int colour1, int colour2);
@@ -92,8 +92,8 @@ public:
     CVehicle(const CVehicle&) = delete;
     CVehicle& operator=(const CVehicle&) = delete;
 
-    int GetId() const { return m_usId; }
-    uint32_t GetKey() const { return m_usId; }
+    // The id as it travels (16 bits).
+    uint16_t GetWireId() const { return static_cast<uint16_t>(m_nId); }
     CVehiclePool& GetPool() const { return m_pool; }
     IVehicleHost& Host() const;
 
@@ -168,10 +168,9 @@ public:
     // Every occupant takes the exit (with the exit callback).
     void RemoveOccupants();
 
-    // ---- Fields, in declaration order.
-    uint16_t m_usId;
+    // ---- Fields, in declaration order (id, world, position and the list
+    // and grid nodes are the entity base's).
     uint16_t m_usModel;
-    uint16_t m_usWorld = 1;
     int32_t m_nType = VEHICLE_TYPE_CAR;
     uint8_t m_byColour1 = 0;
     uint8_t m_byColour2 = 0;
@@ -184,16 +183,12 @@ public:
     uint32_t m_uWreckRespawnTime = 0;
     uint16_t m_usRespawnCount = 0;
     Quaternion m_quatRotation;
-    Vector3 m_vecPosition;
     Vector3 m_vecSpeed;
     Vector3 m_vecTurnSpeed;
     bool m_bDoorsLocked = false;
     uint32_t m_uDamage = 0;
     uint32_t m_uDamageLockUntil = 0;
     float m_fHealth = VEHICLE_FULL_HEALTH;
-    void* m_pGrid = nullptr;  // the streamer's grid membership
-    CListNode m_gridNode;
-    CListNode m_activeNode;
     bool m_bDriverUpdatePending = false;
     bool m_bUnoccupiedUpdatePending = false;
     int32_t m_nSyncMode = VEHICLE_SYNC_NONE;
@@ -241,13 +236,16 @@ struct VehiclePoolRules {
 };
 constexpr int MAX_VEHICLES = VehiclePoolRules::SLOT_COUNT;
 
-class CVehiclePool final : public CEntityPool<CVehicle, VehiclePoolRules, CVehiclePool> {
+class CVehiclePool final : public CWorldEntityPool<CVehicle, VehiclePoolRules, CVehiclePool> {
 public:
     explicit CVehiclePool(IVehicleHost& host, uint32_t radioSeed = 1) : m_host(host), m_uRadioState(radioSeed) {}
     ~CVehiclePool() { DestroyAll(); }
 
     // The new vehicle's id, or -1 (invalid model, or every slot taken).
     int Create(int model, int world, const Vector3& position, float angle, int colour1, int colour2);
+    // Create's notice: the vehicle streams in for the players near it, then
+    // the plugins hear of it.
+    void OnCreated(CVehicle& vehicle);
     // Process() for every live vehicle.
     void Tick();
     static bool IsValidModel(int model) { return IsValidVehicleModel(model); }

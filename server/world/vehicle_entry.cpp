@@ -139,7 +139,7 @@ int Choose(const CVehicle& vehicle, uint8_t code, uint8_t detail, uint8_t seatKi
 
 void Reserve(CVehicle& vehicle, CPlayer& player, const EntryChoice& choice)
 {
-    const uint8_t slot = player.m_bySlot;
+    const uint8_t slot = player.GetId();
     if (choice.byDoor < VEHICLE_DOORS) {
         vehicle.m_abyDoorState[choice.byDoor] = DOOR_IN_USE;
         vehicle.m_abyDoorPlayer[choice.byDoor] = slot;
@@ -169,7 +169,7 @@ void WriteEntryHeader(BitWriter& out, int messageId, const CPlayer& player, int 
 void Report(IVehicleHost& host, const CPlayer& player, const char* tag)
 {
     char text[128];
-    std::snprintf(text, sizeof text, "%u (%s) %u Broken %s", static_cast<unsigned>(player.m_bySlot), player.GetName(),
+    std::snprintf(text, sizeof text, "%u (%s) %u Broken %s", static_cast<unsigned>(player.GetId()), player.GetName(),
                   static_cast<unsigned>(player.m_usVehicle), tag);
     host.ReportToAll(text);
 }
@@ -181,7 +181,7 @@ bool EntryDoorMatches(const CVehicle& vehicle, const CPlayer& player)
     if (door == ENTRY_NO_DOOR)
         return true;
     return door < VEHICLE_DOORS && vehicle.m_abyDoorState[door] == DOOR_IN_USE &&
-           vehicle.m_abyDoorPlayer[door] == player.m_bySlot;
+           vehicle.m_abyDoorPlayer[door] == player.GetId();
 }
 
 // Completes the entry's player and door side; the caller takes the seat.
@@ -192,7 +192,7 @@ void CompleteEntry(CVehicle& vehicle, CPlayer& player)
         vehicle.m_abyDoorState[door] = DOOR_FREE;
         vehicle.m_abyDoorPlayer[door] = VEHICLE_NO_PLAYER;
     }
-    player.m_usVehicle = vehicle.m_usId;
+    player.m_usVehicle = vehicle.GetWireId();
     player.m_byEntryState = ENTRY_STATE_SEATED;
     player.m_byEntryDoor = ENTRY_NONE;
     player.m_uEntryTimeout = 0;
@@ -242,33 +242,33 @@ int RequestEnterVehicle(CVehiclePool& pool, CPlayer& player, int vehicleId, uint
         Reserve(*vehicle, player, choice);
         player.m_uEntryTimeout = now + choice.uTime;
         player.m_byEntryState = ENTRY_STATE_ENTERING;
-        player.m_usEntryVehicle = vehicle->m_usId;
+        player.m_usEntryVehicle = vehicle->GetWireId();
         vehicle->MarkUsed();
         player.Lock();
         vehicle->Lock();
         const int seat = choice.bDriver ? 0 : choice.bySeat + 1;
-        const bool allowed = PluginManager().OnPlayerRequestEnterVehicle(&player, player.m_bySlot, vehicle,
-                                                                         vehicle->m_usId, seat);
+        const bool allowed = PluginManager().OnPlayerRequestEnterVehicle(&player, player.GetId(), vehicle,
+                                                                         vehicle->GetWireId(), seat);
         if (!allowed || player.IsPendingDelete() || vehicle->IsPendingDelete()) {
             LeaveVehicle(pool, player, false);
             result = ENTRY_REFUSED_BY_PLUGIN;
         } else {
             player.m_bEntryGrace = true;
             player.m_uEntryGraceUntil = now + ENTRY_GRACE_MS;
-            host.StreamInFor(player.m_bySlot, *vehicle);
+            host.StreamInFor(player.GetId(), *vehicle);
             BitWriter out;
             WriteEntryHeader(out, MSG_VEHICLE_ENTRY_ACCEPTED, player, vehicleId, doorCode, doorDetail, seatKind);
             host.SendToPlayerViewers(player, out, REL_RELIABLE);
             out.WriteU8(vehicle->m_byRadio);
             out.WriteBit(vehicle->m_bRadioLocked);
-            host.SendToPlayer(player.m_bySlot, out, REL_RELIABLE);
+            host.SendToPlayer(player.GetId(), out, REL_RELIABLE);
         }
         vehicle->Unlock();
         if (result != ENTRY_BEGUN && !player.IsPendingDelete()) {
             BitWriter out;
             WriteEntryHeader(out, MSG_VEHICLE_ENTRY_REFUSED, player, vehicleId, doorCode, doorDetail, seatKind);
             out.WriteU8(static_cast<uint8_t>(result));
-            host.SendToPlayer(player.m_bySlot, out, REL_RELIABLE);
+            host.SendToPlayer(player.GetId(), out, REL_RELIABLE);
         }
         player.Unlock();
         return result;
@@ -276,7 +276,7 @@ int RequestEnterVehicle(CVehiclePool& pool, CPlayer& player, int vehicleId, uint
     BitWriter out;
     WriteEntryHeader(out, MSG_VEHICLE_ENTRY_REFUSED, player, vehicleId, doorCode, doorDetail, seatKind);
     out.WriteU8(static_cast<uint8_t>(result));
-    host.SendToPlayer(player.m_bySlot, out, REL_RELIABLE);
+    host.SendToPlayer(player.GetId(), out, REL_RELIABLE);
     return result;
 }
 
@@ -317,7 +317,7 @@ bool PutInVehicle(CVehiclePool& pool, CPlayer& player, CVehicle& vehicle, int se
     }
     if (player.IsPendingDelete() || vehicle.IsPendingDelete())
         return false;
-    return RequestEnterVehicle(pool, player, vehicle.m_usId, code, detail, kind, true) == ENTRY_BEGUN;
+    return RequestEnterVehicle(pool, player, vehicle.GetWireId(), code, detail, kind, true) == ENTRY_BEGUN;
 }
 
 bool ConfirmDriverSeat(CVehiclePool& pool, CPlayer& player, int vehicleId)
@@ -326,17 +326,17 @@ bool ConfirmDriverSeat(CVehiclePool& pool, CPlayer& player, int vehicleId)
         return false;
     CVehicle* vehicle = pool.Get(vehicleId);
     float lift = 0.0f;
-    if (vehicle && vehicle->m_byDriver == player.m_bySlot) {
+    if (vehicle && vehicle->m_byDriver == player.GetId()) {
         if (vehicle->m_byDriverState == SEAT_TAKEN)
             return true;
-        if (vehicle->m_usId == player.m_usEntryVehicle && vehicle->m_byDriverState == SEAT_RESERVED &&
+        if (vehicle->GetWireId() == player.m_usEntryVehicle && vehicle->m_byDriverState == SEAT_RESERVED &&
             player.m_byEntryState == ENTRY_STATE_ENTERING && EntryDoorMatches(*vehicle, player)) {
             CompleteEntry(*vehicle, player);
             vehicle->m_byDriverState = SEAT_TAKEN;
             vehicle->Lock();
-            PluginManager().OnPlayerEnterVehicle(&player, player.m_bySlot, vehicle, vehicle->m_usId, 0);
+            PluginManager().OnPlayerEnterVehicle(&player, player.GetId(), vehicle, vehicle->GetWireId(), 0);
             vehicle->m_nSyncMode = VEHICLE_SYNC_DRIVER;
-            vehicle->SetSyncer(player.m_bySlot);
+            vehicle->SetSyncer(player.GetId());
             vehicle->Unlock();
             return true;
         }
@@ -353,20 +353,20 @@ bool ConfirmPassengerSeat(CVehiclePool& pool, CPlayer& player, int vehicleId, in
     if (player.IsPendingDelete())
         return false;
     CVehicle* vehicle = pool.Get(vehicleId);
-    if (vehicle && seat >= 0 && seat < VEHICLE_PASSENGER_SEATS && vehicle->m_abyPassenger[seat] == player.m_bySlot) {
+    if (vehicle && seat >= 0 && seat < VEHICLE_PASSENGER_SEATS && vehicle->m_abyPassenger[seat] == player.GetId()) {
         player.m_vecPosition = vehicle->m_vecPosition;
         if (vehicle->m_abyPassengerState[seat] == SEAT_TAKEN)
             return true;
-        if (vehicle->m_usId == player.m_usEntryVehicle && vehicle->m_abyPassengerState[seat] == SEAT_RESERVED &&
+        if (vehicle->GetWireId() == player.m_usEntryVehicle && vehicle->m_abyPassengerState[seat] == SEAT_RESERVED &&
             player.m_byEntryState == ENTRY_STATE_ENTERING && EntryDoorMatches(*vehicle, player)) {
             CompleteEntry(*vehicle, player);
             vehicle->m_abyPassengerState[seat] = SEAT_TAKEN;
             vehicle->Lock();
             if (vehicle->m_nSyncMode != VEHICLE_SYNC_DRIVER && vehicle->m_nSyncMode != VEHICLE_SYNC_PASSENGER) {
                 vehicle->m_nSyncMode = VEHICLE_SYNC_PASSENGER;
-                vehicle->SetSyncer(player.m_bySlot);
+                vehicle->SetSyncer(player.GetId());
             }
-            PluginManager().OnPlayerEnterVehicle(&player, player.m_bySlot, vehicle, vehicle->m_usId, seat + 1);
+            PluginManager().OnPlayerEnterVehicle(&player, player.GetId(), vehicle, vehicle->GetWireId(), seat + 1);
             vehicle->Unlock();
             return true;
         }
@@ -381,7 +381,7 @@ void LeaveVehicle(CVehiclePool& pool, CPlayer& player, bool raiseCallback)
     const uint16_t vehicleId = player.m_usEntryVehicle;
     const bool wasSeated = player.m_byEntryState == ENTRY_STATE_SEATED;
     CVehicle* vehicle = vehicleId != 0 ? pool.Get(vehicleId) : nullptr;
-    const uint8_t slot = player.m_bySlot;
+    const uint8_t slot = player.GetId();
     if (vehicle) {
         const uint8_t door = player.m_byEntryDoor;
         if (player.m_byEntryState == ENTRY_STATE_ENTERING && door < VEHICLE_DOORS) {

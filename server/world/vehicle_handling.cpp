@@ -21,7 +21,7 @@ void SendVehicleHandlingRules(CVehicle& vehicle, int playerId)
 {
     if (vehicle.m_handlingRules.empty())
         return;
-    const uint16_t id = static_cast<uint16_t>(vehicle.m_usId + VEHICLE_HANDLING_ID_BASE);
+    const uint16_t id = static_cast<uint16_t>(vehicle.GetWireId() + VEHICLE_HANDLING_ID_BASE);
     std::vector<HandlingEntry> entries;
     entries.reserve(vehicle.m_handlingRules.size());
     for (const auto& rule : vehicle.m_handlingRules)
@@ -32,7 +32,7 @@ void SendVehicleHandlingRules(CVehicle& vehicle, int playerId)
 
 void SendVehicleHandlingChange(CVehicle& vehicle, uint8_t rule, uint32_t word)
 {
-    const HandlingEntry entry{static_cast<uint16_t>(vehicle.m_usId + VEHICLE_HANDLING_ID_BASE), rule, word};
+    const HandlingEntry entry{static_cast<uint16_t>(vehicle.GetWireId() + VEHICLE_HANDLING_ID_BASE), rule, word};
     BitWriter out;
     WriteHandlingMessage(out, &entry, 1);
     vehicle.Host().SendToViewers(vehicle, out, REL_RELIABLE, -1);

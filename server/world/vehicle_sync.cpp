@@ -75,12 +75,12 @@ void CVehicle::SetSyncer(int slot)
     if (old != slot) {
         if (host.FindPlayer(old)) {
             BitWriter release;
-            WriteHeader(release, MSG_VEHICLE_SYNC_RELEASE, m_usId);
+            WriteHeader(release, MSG_VEHICLE_SYNC_RELEASE, GetWireId());
             host.SendToPlayer(old, release, REL_RELIABLE_ORDERED);
         }
         if (m_nSyncMode != VEHICLE_SYNC_NONE) {
             BitWriter assign;
-            WriteHeader(assign, MSG_VEHICLE_SYNC_ASSIGN, m_usId);
+            WriteHeader(assign, MSG_VEHICLE_SYNC_ASSIGN, GetWireId());
             assign.WriteU32(m_uDamage);
             host.SendToPlayer(slot, assign, REL_RELIABLE_ORDERED);
         }
@@ -116,7 +116,7 @@ void CVehicle::DropSyncer()
     IVehicleHost& host = Host();
     if (m_bySyncer != VEHICLE_NO_PLAYER && host.FindPlayer(m_bySyncer)) {
         BitWriter release;
-        WriteHeader(release, MSG_VEHICLE_SYNC_RELEASE, m_usId);
+        WriteHeader(release, MSG_VEHICLE_SYNC_RELEASE, GetWireId());
         host.SendToPlayer(m_bySyncer, release, REL_RELIABLE_ORDERED);
     }
     m_bySyncer = VEHICLE_NO_PLAYER;
@@ -206,7 +206,7 @@ void CVehicle::SendStateRelay()
     record.afAuxPair[0] = 0.0f;
     record.afAuxPair[1] = 0.0f;
     BitWriter out;
-    WriteHeader(out, MSG_UNOCCUPIED_VEHICLE_RELAY, m_usId);
+    WriteHeader(out, MSG_UNOCCUPIED_VEHICLE_RELAY, GetWireId());
     WriteRecord(out, record);
     Host().SendToViewers(*this, out, REL_UNRELIABLE, m_bySyncer == VEHICLE_NO_PLAYER ? -1 : m_bySyncer);
 }
@@ -221,7 +221,7 @@ bool CVehicle::IsInUse() const
         const IVehicleHost& host = Host();
         for (int slot = 0; slot < 100; ++slot) {
             const CPlayer* player = host.FindPlayer(slot);
-            if (player && player->m_usSurface == m_usId)
+            if (player && player->m_usSurface == GetWireId())
                 return true;
         }
         return false;
@@ -234,7 +234,7 @@ bool CVehicle::IsInUse() const
 void CVehicle::PushSpeed(int messageId, const Vector3& v)
 {
     BitWriter out;
-    WriteHeader(out, messageId, m_usId);
+    WriteHeader(out, messageId, GetWireId());
     out.WriteVector3(v);
     SendToSyncer(out);
 }
@@ -291,7 +291,7 @@ void CVehicle::PushDamage()
 {
     m_uDamageLockUntil = Host().Now() + VEHICLE_DAMAGE_LOCK_MS;
     BitWriter out;
-    WriteHeader(out, MSG_VEHICLE_DAMAGE, m_usId);
+    WriteHeader(out, MSG_VEHICLE_DAMAGE, GetWireId());
     out.WriteU32(m_uDamage);
     SendToSyncer(out);
 }

@@ -3,38 +3,10 @@
 #include <cstring>
 
 #include "core/config.h"
-#include "core/net_send.h"
-#include "core/server.h"
 #include "net/network.h"
 #include "shared/message_ids.h"
 
 namespace {
-
-// The server's own host: the network endpoint and the tick's cached time.
-class CNetworkWorldHost final : public IWorldHost {
-public:
-    uint32_t Now() override { return g_pServer ? g_pServer->GetTime() : 0; }
-    void SendToAll(const BitWriter& message) override { NetSendToAll(message, HIGH_PRIO, REL_RELIABLE); }
-    void SendToPlayer(int playerId, const BitWriter& message) override
-    {
-        NetSendToPlayer(playerId, message, HIGH_PRIO, REL_RELIABLE);
-    }
-    void SetPassword(const char* password) override
-    {
-        if (CNetwork* network = CNetwork::Get())
-            network->SetPassword(password);
-    }
-    void SetMaxIncoming(int maxPlayers) override
-    {
-        if (CNetwork* network = CNetwork::Get())
-            network->SetMaxIncoming(maxPlayers);
-    }
-    void OnPublicSettingsChanged() override
-    {
-        if (g_pServer)
-            g_pServer->PublishQueryState();
-    }
-};
 
 // Copies at most `capacity - 1` characters; false when the text was cut.
 bool CopyText(char* out, size_t capacity, const char* text)
@@ -48,13 +20,8 @@ bool CopyText(char* out, size_t capacity, const char* text)
 
 }  // namespace
 
-IWorldHost& ServerWorldHost()
-{
-    static CNetworkWorldHost host;
-    return host;
-}
-
-CWorldSettings::CWorldSettings(ServerConfig& config) : m_config(config), m_pHost(&ServerWorldHost())
+CWorldSettings::CWorldSettings(ServerConfig& config, IMessageSink& sink, IWorldHost& host)
+    : m_config(config), m_sink(sink), m_host(host)
 {
     Reset(0);
 }
@@ -185,29 +152,29 @@ bool CWorldSettings::GetServerOption(int option) const
     }
 }
 
-void CWorldSettings::SetWeather(uint8_t weather)
+void CWorldSettings::SetWeather(uint8_t weather, uint32_t now)
 {
     m_byWeather = weather;
-    BroadcastWorldTime(m_pHost->Now());
+    BroadcastWorldTime(now);
 }
 
-void CWorldSettings::SetHour(uint8_t hour)
+void CWorldSettings::SetHour(uint8_t hour, uint32_t now)
 {
     m_byHour = hour;
-    BroadcastWorldTime(m_pHost->Now());
+    BroadcastWorldTime(now);
 }
 
-void CWorldSettings::SetMinute(uint8_t minute)
+void CWorldSettings::SetMinute(uint8_t minute, uint32_t now)
 {
     m_byMinute = minute;
-    BroadcastWorldTime(m_pHost->Now());
+    BroadcastWorldTime(now);
 }
 
-void CWorldSettings::SetTimeRate(uint16_t millisecondsPerMinute)
+void CWorldSettings::SetTimeRate(uint16_t millisecondsPerMinute, uint32_t now)
 {
     m_usTimeRate = millisecondsPerMinute;
-    m_uClockBase = m_pHost->Now();
-    BroadcastWorldTime(m_pHost->Now());
+    m_uClockBase = now;
+    BroadcastWorldTime(now);
 }
 
 void CWorldSettings::SetGravity(float value)
@@ -245,7 +212,7 @@ void CWorldSettings::SetEffectSettings(const EffectSettings& settings)
     m_effects = settings;
     BitWriter out;
     WriteEffectSettings(out);
-    m_pHost->SendToAll(out);
+    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
 }
 
 void CWorldSettings::WriteWorldSettings(BitWriter& out) const
@@ -293,14 +260,14 @@ void CWorldSettings::BroadcastWorldSettings()
 {
     BitWriter out;
     WriteWorldSettings(out);
-    m_pHost->SendToAll(out);
+    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
 }
 
 void CWorldSettings::BroadcastWorldTime(uint32_t now)
 {
     BitWriter out;
     WriteWorldTime(out);
-    m_pHost->SendToAll(out);
+    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
     m_uLastTimeMessage = now;
 }
 
@@ -308,7 +275,7 @@ void CWorldSettings::BroadcastServerTime(uint32_t now)
 {
     BitWriter out;
     WriteServerTime(out);
-    m_pHost->SendToAll(out);
+    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
     m_uLastServerTimeMessage = now;
 }
 
@@ -316,16 +283,16 @@ void CWorldSettings::SendWorldState(int playerId)
 {
     BitWriter out;
     WriteWorldSettings(out);
-    m_pHost->SendToPlayer(playerId, out);
+    m_sink.SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE);
     out.Reset();
     WriteWorldTime(out);
-    m_pHost->SendToPlayer(playerId, out);
+    m_sink.SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE);
     out.Reset();
     WriteEffectSettings(out);
-    m_pHost->SendToPlayer(playerId, out);
+    m_sink.SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE);
     out.Reset();
     WriteServerTime(out);
-    m_pHost->SendToPlayer(playerId, out);
+    m_sink.SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE);
 }
 
 void CWorldSettings::Tick(uint32_t now)
@@ -355,23 +322,28 @@ bool CWorldSettings::SetServerName(const char* name)
     BitWriter out;
     out.WriteU8(MSG_SERVER_NAME);
     out.WriteString8(m_config.szServerName);
-    m_pHost->SendToAll(out);
-    m_pHost->OnPublicSettingsChanged();
+    m_sink.SendToAll(out, HIGH_PRIO, REL_RELIABLE);
+    m_host.OnPublicSettingsChanged();
     return fitted;
+}
+
+const char* CWorldSettings::GetServerName() const
+{
+    return m_config.szServerName;
 }
 
 bool CWorldSettings::SetGameMode(const char* mode)
 {
     const bool fitted = CopyText(m_config.szGameMode, sizeof m_config.szGameMode, mode ? mode : "");
-    m_pHost->OnPublicSettingsChanged();
+    m_host.OnPublicSettingsChanged();
     return fitted;
 }
 
 bool CWorldSettings::SetServerPassword(const char* password)
 {
     const bool fitted = CopyText(m_config.szPassword, sizeof m_config.szPassword, password ? password : "");
-    m_pHost->SetPassword(m_config.szPassword);
-    m_pHost->OnPublicSettingsChanged();
+    m_host.SetPassword(m_config.szPassword);
+    m_host.OnPublicSettingsChanged();
     return fitted;
 }
 
@@ -382,6 +354,6 @@ void CWorldSettings::SetMaxPlayers(int maxPlayers)
     if (maxPlayers > m_config.nMaxPlayersCap)
         maxPlayers = m_config.nMaxPlayersCap;
     m_config.nMaxPlayers = maxPlayers;
-    m_pHost->SetMaxIncoming(maxPlayers);
-    m_pHost->OnPublicSettingsChanged();
+    m_host.SetMaxIncoming(maxPlayers);
+    m_host.OnPublicSettingsChanged();
 }

@@ -7,6 +7,7 @@
 // client with one of the world messages; a joining player gets all of them.
 #include <cstdint>
 
+#include "net/message_sink.h"
 #include "shared/vector.h"
 #include "shared/wire.h"
 
@@ -42,14 +43,12 @@ constexpr uint32_t DEFAULT_OPTION_WORD = 0x2620u;
 constexpr uint32_t TIME_MESSAGE_INTERVAL_MS = 10000;
 constexpr uint32_t SERVER_TIME_INTERVAL_MS = 5000;
 
-// Where world messages go. The server's own host sends through the network
-// endpoint and reads the tick's cached time; tests record instead.
+// What the public settings change besides themselves: the endpoint's
+// password and connection limit, and what server browsers are told. The
+// server implements it; tests record instead.
 class IWorldHost {
 public:
     virtual ~IWorldHost() = default;
-    virtual uint32_t Now() = 0;
-    virtual void SendToAll(const BitWriter& message) = 0;
-    virtual void SendToPlayer(int playerId, const BitWriter& message) = 0;
     virtual void SetPassword(const char* password) = 0;
     virtual void SetMaxIncoming(int maxPlayers) = 0;
     // Name, game mode, password or maximum players changed (what server
@@ -57,17 +56,13 @@ public:
     virtual void OnPublicSettingsChanged() {}
 };
 
-// The host that the running server uses.
-IWorldHost& ServerWorldHost();
-
 class CWorldSettings {
 public:
-    // `config` holds the public settings that the run-time setters change.
-    explicit CWorldSettings(ServerConfig& config);
+    // `config` holds the public settings that the run-time setters change;
+    // every world message goes out through `sink`.
+    CWorldSettings(ServerConfig& config, IMessageSink& sink, IWorldHost& host);
     CWorldSettings(const CWorldSettings&) = delete;
     CWorldSettings& operator=(const CWorldSettings&) = delete;
-
-    void SetHost(IWorldHost* host) { m_pHost = host ? host : &ServerWorldHost(); }
 
     // Every field back to its default; the clock fields start at `now`.
     void Reset(uint32_t now);
@@ -105,10 +100,12 @@ public:
     // The option word bit of options 0 to 14 and 19 to 21, else 0.
     static uint32_t OptionBit(int option);
 
-    void SetWeather(uint8_t weather);
-    void SetHour(uint8_t hour);
-    void SetMinute(uint8_t minute);
-    void SetTimeRate(uint16_t millisecondsPerMinute);
+    // Each sends 171 at once, stamping `now` as the time of the last periodic
+    // message; the time rate also restarts the game minute at `now`.
+    void SetWeather(uint8_t weather, uint32_t now);
+    void SetHour(uint8_t hour, uint32_t now);
+    void SetMinute(uint8_t minute, uint32_t now);
+    void SetTimeRate(uint16_t millisecondsPerMinute, uint32_t now);
     uint8_t GetWeather() const { return m_byWeather; }
     uint8_t GetHour() const { return m_byHour; }
     uint8_t GetMinute() const { return m_byMinute; }
@@ -147,6 +144,7 @@ public:
     bool SetGameMode(const char* mode);    // at most 63 characters
     bool SetServerPassword(const char* password);  // at most 63; players already in stay
     void SetMaxPlayers(int maxPlayers);    // clamped to 1 .. the cap
+    const char* GetServerName() const;
 
     // The messages, as sent.
     void WriteWorldSettings(BitWriter& out) const;  // 170
@@ -161,7 +159,8 @@ private:
     void BroadcastServerTime(uint32_t now);
 
     ServerConfig& m_config;
-    IWorldHost* m_pHost;
+    IMessageSink& m_sink;
+    IWorldHost& m_host;
 
     float m_afWorldBounds[4];
     Vector3 m_vecClassPlayerPosition;

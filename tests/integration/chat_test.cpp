@@ -10,7 +10,7 @@
 #include "core/server.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 
 #include "funcs_support.h"

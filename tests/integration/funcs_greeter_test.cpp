@@ -6,7 +6,7 @@
 #include <string>
 
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 
 #include "funcs_support.h"

@@ -14,7 +14,7 @@
 #include "net/query.h"
 #include "net/query_snapshot.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 #include "world/world_settings.h"
 

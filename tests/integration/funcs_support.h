@@ -13,6 +13,7 @@
 #include "plugins/scriptable_api.h"
 #include "support/files.h"
 #include "support/server_fixture.h"
+#include "support/server_messages.h"
 #include "support/test_client.h"
 
 namespace funcs_test {
@@ -66,53 +67,6 @@ inline void SetHook(ScriptableApi* api, HookFn* hook)
 {
     api->hookContext = hook;
     api->hook = hook ? RunHook : nullptr;
-}
-
-// 205 and 206: key, one bit, 16-bit length, text. False unless the payload
-// holds exactly that.
-struct ChatLineMsg {
-    uint32_t key = 0;
-    bool flag = false;
-    std::string text;
-};
-inline bool DecodeChatLine(const std::vector<uint8_t>& payload, ChatLineMsg& out)
-{
-    BitReader in(payload);
-    if (in.BitsLeft() < 32 + 1 + 16)
-        return false;
-    out.key = in.ReadU32();
-    out.flag = in.ReadBit();
-    const uint16_t length = in.ReadU16();
-    if (in.BitsLeft() < size_t(length) * 8)
-        return false;
-    out.text = in.ReadText(length);
-    // Whatever is left is the padding of the last byte.
-    return in.BitsLeft() < 8;
-}
-
-// 224: count, then count entries of weapon, field, word.
-struct WeaponDataMsgEntry {
-    int weapon;
-    int field;
-    uint32_t word;
-    bool operator==(const WeaponDataMsgEntry& o) const
-    {
-        return weapon == o.weapon && field == o.field && word == o.word;
-    }
-};
-inline std::optional<std::vector<WeaponDataMsgEntry>> DecodeWeaponData(const std::vector<uint8_t>& payload)
-{
-    BitReader in(payload);
-    const uint8_t count = in.ReadU8();
-    if (count < 1 || count > 20 || payload.size() != 1 + size_t(count) * 6)
-        return std::nullopt;
-    std::vector<WeaponDataMsgEntry> entries;
-    for (int i = 0; i < count; ++i) {
-        const int weapon = in.ReadU8();
-        const int field = in.ReadU8();
-        entries.push_back({weapon, field, in.ReadU32()});
-    }
-    return entries;
 }
 
 // A text message payload with a 16-bit length field (chat, private message,

@@ -14,7 +14,7 @@
 #include "hostile_fleet.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 
 namespace {

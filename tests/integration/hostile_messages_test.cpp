@@ -25,7 +25,7 @@
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 
 namespace {

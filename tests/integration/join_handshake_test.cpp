@@ -10,7 +10,7 @@
 #include "plugins/plugin_manager.h"
 #include "plugins/scriptable_api.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
 #include "support/files.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 
 namespace {
@@ -265,7 +265,7 @@ TEST(JoinSession, RunTimeChangesReachJoinedPlayers)
     EXPECT_EQ(DecodeOrFail<WorldSettingsMsg>(fixture.WaitFor(*client, MSG_WORLD_SETTINGS)).optionWord, 0x2600u);
 
     // The game clock runs in the server's tick: one game minute per second.
-    fixture.Server().GetWorld().SetTimeRate(1000);
+    fixture.Server().GetWorld().SetTimeRate(1000, fixture.Server().GetTime());
     EXPECT_EQ(DecodeOrFail<WorldTimeMsg>(fixture.WaitFor(*client, MSG_WORLD_TIME)).timeRate, 1000);
     for (int i = 0; i < 11; ++i)
         fixture.Tick(1000);

@@ -14,7 +14,7 @@
 #include "players/player_pool.h"
 #include "query_support.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 #include "support/server_fixture.h"
 #include "world/world_settings.h"
 

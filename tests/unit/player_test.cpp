@@ -66,13 +66,13 @@ protected:
 
     CPlayer* Add(int slot, const char* name)
     {
-        return m_pool->Add(slot, name, "uid", "uid2") ? m_pool->Get(slot) : nullptr;
+        return m_pool->Add(slot, name, "uid", "uid2", m_server.GetTime()) ? m_pool->Get(slot) : nullptr;
     }
 
     CManualClock m_clock{0};
     CServer m_server{m_clock};
     OutputCapture m_output;
-    std::unique_ptr<CPlayerPool> m_pool = std::make_unique<CPlayerPool>();
+    std::unique_ptr<CPlayerPool> m_pool = std::make_unique<CPlayerPool>(m_server.GetPlayerServices());
 };
 
 TEST(PlayerNames, ValidateName)
@@ -106,11 +106,11 @@ TEST(PlayerNames, ValidateName)
 TEST_F(PlayerTest, AddRefusesWhatCannotJoin)
 {
     ASSERT_NE(Add(4, "Alice"), nullptr);
-    EXPECT_FALSE(m_pool->Add(4, "Bob", "u", "u"));      // slot taken
-    EXPECT_FALSE(m_pool->Add(100, "Bob", "u", "u"));    // out of range
-    EXPECT_FALSE(m_pool->Add(-1, "Bob", "u", "u"));
-    EXPECT_FALSE(m_pool->Add(5, "B", "u", "u"));        // invalid name
-    EXPECT_FALSE(m_pool->Add(5, "aLICE", "u", "u"));    // taken, ignoring case
+    EXPECT_FALSE(m_pool->Add(4, "Bob", "u", "u", m_server.GetTime()));      // slot taken
+    EXPECT_FALSE(m_pool->Add(100, "Bob", "u", "u", m_server.GetTime()));    // out of range
+    EXPECT_FALSE(m_pool->Add(-1, "Bob", "u", "u", m_server.GetTime()));
+    EXPECT_FALSE(m_pool->Add(5, "B", "u", "u", m_server.GetTime()));        // invalid name
+    EXPECT_FALSE(m_pool->Add(5, "aLICE", "u", "u", m_server.GetTime()));    // taken, ignoring case
     EXPECT_EQ(m_pool->GetCount(), 1);
 
     ASSERT_NE(Add(5, "Bob Smith"), nullptr);            // the space becomes an underscore
@@ -176,7 +176,7 @@ TEST_F(PlayerTest, PluginRemovingThePlayerDuringConnectFailsTheAdd)
         if (g_events.back().name == "connect")
             pool->Delete(id, 2);
     };
-    EXPECT_FALSE(m_pool->Add(8, "Hank", "u", "u"));
+    EXPECT_FALSE(m_pool->Add(8, "Hank", "u", "u", m_server.GetTime()));
     EXPECT_EQ(m_pool->Get(8), nullptr);
     EXPECT_EQ(m_pool->GetCount(), 0);
     EXPECT_EQ(g_events.back(), (Recorded{"disconnect", {8, 2}}));

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "entities/entity_hold.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
@@ -123,6 +124,27 @@ TYPED_TEST(PoolTest, DeletingALockedEntityWaitsForTheLastUnlock)
 
     EXPECT_FALSE(pool.Delete(id + 2));  // empty slot
     EXPECT_FALSE(pool.Delete(-5));      // invalid id
+}
+
+TYPED_TEST(PoolTest, AHoldDefersDeletionUntilItEnds)
+{
+    auto& pool = this->Pool();
+    const int id = CreateIn(pool);
+    auto* entity = pool.Get(id);
+    {
+        CEntityHold hold(entity);
+        EXPECT_FALSE(pool.Delete(id));
+        EXPECT_EQ(pool.Get(id), entity);
+    }
+    EXPECT_EQ(pool.Get(id), nullptr);  // the hold's end destroyed it
+
+    const int other = CreateIn(pool);
+    CEntityHold hold(pool.Get(other));
+    EXPECT_FALSE(hold.Release());  // nothing pending: still there
+    EXPECT_NE(pool.Get(other), nullptr);
+    EXPECT_FALSE(hold.Release());  // a second release does nothing
+    CEntityHold nothing(nullptr);
+    EXPECT_FALSE(nothing.Release());
 }
 
 TYPED_TEST(PoolTest, WalkIsNewestFirstAndSurvivesDeletionsDuringIt)

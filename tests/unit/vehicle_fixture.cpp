@@ -62,7 +62,7 @@ void VehicleTest::TearDown()
 CPlayer* VehicleTest::AddPlayer(int slot, const Vector3& position)
 {
     const std::string name = "Player" + std::to_string(slot);
-    if (!m_players->Add(slot, name.c_str(), "uid", "uid2"))
+    if (!m_players->Add(slot, name.c_str(), "uid", "uid2", m_host.now))
         return nullptr;
     CPlayer* player = m_players->Get(slot);
     player->m_vecPosition = position;
@@ -87,16 +87,16 @@ std::vector<VehicleEvent> VehicleTest::Events(const std::string& name) const
 
 void VehicleTest::Seat(CPlayer& player, CVehicle& vehicle, int seat)
 {
-    player.m_usEntryVehicle = vehicle.m_usId;
-    player.m_usVehicle = vehicle.m_usId;
+    player.m_usEntryVehicle = vehicle.GetWireId();
+    player.m_usVehicle = vehicle.GetWireId();
     player.m_byEntryState = ENTRY_STATE_SEATED;
     player.m_byEntryDoor = ENTRY_NONE;
     if (seat == 0) {
-        vehicle.m_byDriver = player.m_bySlot;
+        vehicle.m_byDriver = player.GetId();
         vehicle.m_byDriverState = SEAT_TAKEN;
         player.m_byEntrySeat = ENTRY_NONE;
     } else {
-        vehicle.m_abyPassenger[seat - 1] = player.m_bySlot;
+        vehicle.m_abyPassenger[seat - 1] = player.GetId();
         vehicle.m_abyPassengerState[seat - 1] = SEAT_TAKEN;
         player.m_byEntrySeat = static_cast<uint8_t>(seat - 1);
     }

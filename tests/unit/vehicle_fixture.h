@@ -11,16 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "core/server.h"
+#include "content/weapon_data.h"
+#include "core/config.h"
+#include "net/message_sink.h"
 #include "net/network.h"
-#include "platform/clock.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
 #include "support/output_capture.h"
 #include "world/vehicle.h"
 #include "world/vehicle_entry.h"
+#include "world/world_settings.h"
 
-struct SentMessage {
+struct HostSent {
     int to;  // player slot, -1 for everyone
     int reliability;
     std::vector<uint8_t> bytes;
@@ -36,7 +38,7 @@ public:
     CVehiclePool* vehicles = nullptr;
     std::map<int, std::set<int>> viewers;         // vehicle id -> viewer slots
     std::map<int, std::set<int>> playerViewers;   // player slot -> viewer slots
-    std::vector<SentMessage> sent;
+    std::vector<HostSent> sent;
     std::vector<std::string> reports;
     std::vector<std::string> streamEvents;  // "update N", "remove N", "in N P"
     std::vector<std::pair<int, float>> lifts;
@@ -104,10 +106,10 @@ public:
     void ReportToAll(const char* text) override { reports.push_back(text); }
 
     // The messages with this id, in order.
-    std::vector<SentMessage> With(int id) const
+    std::vector<HostSent> With(int id) const
     {
-        std::vector<SentMessage> out;
-        for (const SentMessage& m : sent)
+        std::vector<HostSent> out;
+        for (const HostSent& m : sent)
             if (m.Id() == id)
                 out.push_back(m);
         return out;
@@ -115,7 +117,7 @@ public:
     std::vector<int> RecipientsOf(int id) const
     {
         std::vector<int> out;
-        for (const SentMessage& m : With(id))
+        for (const HostSent& m : With(id))
             out.push_back(m.to);
         return out;
     }
@@ -126,6 +128,19 @@ struct VehicleEvent {
     std::string name;
     std::vector<int> args;
     bool operator==(const VehicleEvent& o) const { return name == o.name && args == o.args; }
+};
+
+// The players' own messages are not what these tests look at.
+class CDiscardingServices final : public IMessageSink, public IWorldHost, public IPlayerHost {
+public:
+    void SendToPlayer(int, const BitWriter&, int, int) override {}
+    void SendToAllExcept(int, const BitWriter&, int, int) override {}
+    void SendToAll(const BitWriter&, int, int) override {}
+    void SetPassword(const char*) override {}
+    void SetMaxIncoming(int) override {}
+    void OnPlayerListChanged() override {}
+    void KickRequested(int) override {}
+    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
 };
 
 class VehicleTest : public ::testing::Test {
@@ -145,10 +160,13 @@ protected:
     // Seats a player in the vehicle the way a completed entry does.
     void Seat(CPlayer& player, CVehicle& vehicle, int seat);
 
-    CManualClock m_clock{0};
-    CServer m_server{m_clock};
     OutputCapture m_output;
+    ServerConfig m_config;
+    CDiscardingServices m_services;
+    CWorldSettings m_world{m_config, m_services, m_services};
+    CWeaponData m_weaponData{m_services};
     CRecordingVehicleHost m_host;
-    std::unique_ptr<CPlayerPool> m_players = std::make_unique<CPlayerPool>();
+    std::unique_ptr<CPlayerPool> m_players =
+        std::make_unique<CPlayerPool>(PlayerServices{m_services, m_world, m_weaponData, m_services});
     std::unique_ptr<CVehiclePool> m_vehicles = std::make_unique<CVehiclePool>(m_host, 7);
 };

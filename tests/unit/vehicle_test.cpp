@@ -450,7 +450,7 @@ TEST_F(VehicleTest, SpeedAndDamagePushesGoToTheSyncerOnly)
     v->AddRelativeTurnSpeed(Vector3(1.0f, 0.0f, 0.0f));
     EXPECT_NEAR(v->m_vecTurnSpeed.y, 1.0f, 1e-6);
     std::vector<int> ids;
-    for (const SentMessage& m : m_host.sent)
+    for (const HostSent& m : m_host.sent)
         ids.push_back(m.Id());
     EXPECT_EQ(ids, (std::vector<int>{238, 240, 239, 241, 242, 243}));
 

@@ -9,46 +9,30 @@
 
 #include "content/weapon_data.h"
 #include "shared/message_ids.h"
+#include "support/recording_sink.h"
+#include "support/server_messages.h"
 
 namespace {
 
-struct Entry {
-    int weapon, field;
-    uint32_t word;
-    bool operator==(const Entry& o) const { return weapon == o.weapon && field == o.field && word == o.word; }
-};
+using Entry = WeaponDataMsgEntry;
 
 struct Sent {
     int playerId;  // -1: everyone
     std::vector<Entry> entries;
 };
 
-// Decodes every message as it is sent; a malformed one fails the test.
-class RecordingSink final : public IWeaponDataSink {
-public:
-    void SendToAll(const BitWriter& message) override { Record(-1, message); }
-    void SendToPlayer(int playerId, const BitWriter& message) override { Record(playerId, message); }
-    std::vector<Sent> sent;
-
-private:
-    void Record(int playerId, const BitWriter& message)
-    {
-        const std::vector<uint8_t> bytes = message.Bytes();
-        BitReader in(bytes);
-        EXPECT_EQ(in.ReadU8(), MSG_WEAPON_DATA);
-        const int count = in.ReadU8();
-        EXPECT_GE(count, 1);
-        EXPECT_LE(count, 20);
-        EXPECT_EQ(bytes.size(), 2u + 6u * count);
-        Sent s{playerId, {}};
-        for (int i = 0; i < count; ++i) {
-            const int weapon = in.ReadU8();
-            const int field = in.ReadU8();
-            s.entries.push_back({weapon, field, in.ReadU32()});
-        }
-        sent.push_back(s);
+// What the sink holds, as weapon-data batches (the sink has checked that
+// each decodes).
+std::vector<Sent> Batches(const CRecordingSink& sink)
+{
+    std::vector<Sent> batches;
+    for (const SentMessage& m : sink.sent) {
+        EXPECT_EQ(m.id, MSG_WEAPON_DATA);
+        const auto entries = DecodeWeaponData(m.payload);
+        batches.push_back({m.playerId, entries ? *entries : std::vector<Entry>()});
     }
-};
+    return batches;
+}
 
 uint32_t FloatBits(float f)
 {
@@ -115,7 +99,7 @@ TEST(WeaponDataDefaults, TheTwoFixedRowsAndTheEdges)
 
 class WeaponDataTest : public ::testing::Test {
 protected:
-    RecordingSink sink;
+    CRecordingSink sink;
     CWeaponData data{sink};
 };
 
@@ -128,7 +112,7 @@ TEST_F(WeaponDataTest, SetStoresSendsAndOverridesTheDefault)
     // The same value again is sent again.
     EXPECT_TRUE(data.SetWeaponData(22, 6, 33.0));
     ASSERT_EQ(sink.sent.size(), 2u);
-    for (const Sent& s : sink.sent) {
+    for (const Sent& s : Batches(sink)) {
         EXPECT_EQ(s.playerId, -1);
         EXPECT_EQ(s.entries, (std::vector<Entry>{{22, 6, 33}}));
     }
@@ -145,7 +129,7 @@ TEST_F(WeaponDataTest, TheThreeWithdrawals)
     data.SetWeaponData(22, 5, 10);
     data.SetWeaponData(22, 7, 1.5);
     data.SetWeaponData(3, 1, 1);
-    sink.sent.clear();
+    sink.Clear();
 
     // One field: field + 128, then it is gone.
     EXPECT_TRUE(data.ResetWeaponDataField(22, 5));
@@ -155,14 +139,14 @@ TEST_F(WeaponDataTest, TheThreeWithdrawals)
     EXPECT_TRUE(data.ResetWeaponDataField(22, 5));
     EXPECT_TRUE(data.ResetWeaponDataField(22, 9));
     ASSERT_EQ(sink.sent.size(), 1u);
-    EXPECT_EQ(sink.sent[0].entries, (std::vector<Entry>{{22, 133, 0xFFFFFFFFu}}));
+    EXPECT_EQ(Batches(sink)[0].entries, (std::vector<Entry>{{22, 133, 0xFFFFFFFFu}}));
 
     // A weapon: field 0, once, only while it has overrides.
     EXPECT_TRUE(data.ResetWeaponData(22));
     EXPECT_TRUE(data.ResetWeaponData(22));
     EXPECT_TRUE(data.ResetWeaponData(40));
     ASSERT_EQ(sink.sent.size(), 2u);
-    EXPECT_EQ(sink.sent[1].entries, (std::vector<Entry>{{22, 0, 0xFFFFFFFFu}}));
+    EXPECT_EQ(Batches(sink)[1].entries, (std::vector<Entry>{{22, 0, 0xFFFFFFFFu}}));
     EXPECT_TRUE(data.WeaponDataExists(3, 1));
 
     // Everything: weapon 255, always, also when the table is empty.
@@ -170,8 +154,8 @@ TEST_F(WeaponDataTest, TheThreeWithdrawals)
     data.ResetAllWeaponData();
     EXPECT_EQ(data.GetOverrideCount(), 0u);
     ASSERT_EQ(sink.sent.size(), 4u);
-    EXPECT_EQ(sink.sent[2].entries, (std::vector<Entry>{{255, 0, 0xFFFFFFFFu}}));
-    EXPECT_EQ(sink.sent[3].entries, sink.sent[2].entries);
+    EXPECT_EQ(Batches(sink)[2].entries, (std::vector<Entry>{{255, 0, 0xFFFFFFFFu}}));
+    EXPECT_EQ(Batches(sink)[3].entries, Batches(sink)[2].entries);
 }
 
 TEST_F(WeaponDataTest, AJoiningPlayerGetsTheTableInOrderInBatchesOfTwenty)
@@ -189,27 +173,27 @@ TEST_F(WeaponDataTest, AJoiningPlayerGetsTheTableInOrderInBatchesOfTwenty)
     }
     for (auto it = expected.rbegin(); it != expected.rend(); ++it)
         data.SetWeaponData(it->weapon, it->field, valueOf(it->weapon, it->field));
-    sink.sent.clear();
+    sink.Clear();
     data.SendWeaponData(4);
     ASSERT_EQ(sink.sent.size(), 3u);
     std::vector<Entry> all;
-    for (const Sent& s : sink.sent) {
+    for (const Sent& s : Batches(sink)) {
         EXPECT_EQ(s.playerId, 4);
         all.insert(all.end(), s.entries.begin(), s.entries.end());
     }
-    EXPECT_EQ(sink.sent[0].entries.size(), 20u);
-    EXPECT_EQ(sink.sent[1].entries.size(), 20u);
-    EXPECT_EQ(sink.sent[2].entries.size(), 5u);
+    EXPECT_EQ(Batches(sink)[0].entries.size(), 20u);
+    EXPECT_EQ(Batches(sink)[1].entries.size(), 20u);
+    EXPECT_EQ(Batches(sink)[2].entries.size(), 5u);
     EXPECT_EQ(all, expected);
 
     // Exactly 20 make one message.
     data.ResetAllWeaponData();
     for (int field = 1; field <= 20; ++field)
         data.SetWeaponData(9, field, 1);
-    sink.sent.clear();
+    sink.Clear();
     data.SendWeaponData(0);
     ASSERT_EQ(sink.sent.size(), 1u);
-    EXPECT_EQ(sink.sent[0].entries.size(), 20u);
+    EXPECT_EQ(Batches(sink)[0].entries.size(), 20u);
 }
 
 }  // namespace

@@ -10,67 +10,39 @@
 
 #include "core/config.h"
 #include "shared/message_ids.h"
-#include "support/join_codec.h"
+#include "support/recording_sink.h"
+#include "support/server_messages.h"
 #include "world/world_settings.h"
 
 namespace {
 
-struct Sent {
-    int playerId;  // -1: everyone
-    int id;
-    std::vector<uint8_t> payload;
-};
-
 class RecordingHost final : public IWorldHost {
 public:
-    uint32_t Now() override { return now; }
-    void SendToAll(const BitWriter& message) override { Record(-1, message); }
-    void SendToPlayer(int playerId, const BitWriter& message) override { Record(playerId, message); }
     void SetPassword(const char* password) override { this->password = password; }
     void SetMaxIncoming(int maxPlayers) override { maxIncoming = maxPlayers; }
     void OnPublicSettingsChanged() override { ++publicChanges; }
 
-    std::vector<Sent> Take(int id)
-    {
-        std::vector<Sent> matching;
-        for (const Sent& s : sent)
-            if (s.id == id)
-                matching.push_back(s);
-        return matching;
-    }
-
-    uint32_t now = 0;
-    std::vector<Sent> sent;
     std::string password = "(unset)";
     int maxIncoming = -1;
     int publicChanges = 0;
-
-private:
-    void Record(int playerId, const BitWriter& message)
-    {
-        std::vector<uint8_t> bytes = message.Bytes();
-        const int id = bytes.empty() ? -1 : bytes[0];
-        sent.push_back({playerId, id, std::vector<uint8_t>(bytes.begin() + (bytes.empty() ? 0 : 1), bytes.end())});
-    }
 };
 
 class WorldTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_world.SetHost(&m_host);
         m_world.Reset(1000);
-        m_host.now = 1000;
+        m_now = 1000;
     }
     // The game clock as the tick runs it.
     void TickAt(uint32_t now)
     {
-        m_host.now = now;
+        m_now = now;
         m_world.Tick(now);
     }
     WorldTimeMsg LastTime()
     {
-        auto sent = m_host.Take(MSG_WORLD_TIME);
+        auto sent = m_sink.WithId(MSG_WORLD_TIME);
         WorldTimeMsg msg;
         EXPECT_FALSE(sent.empty());
         if (!sent.empty()) {
@@ -81,7 +53,9 @@ protected:
 
     ServerConfig m_config;
     RecordingHost m_host;
-    CWorldSettings m_world{m_config};
+    CRecordingSink m_sink;
+    uint32_t m_now = 0;
+    CWorldSettings m_world{m_config, m_sink, m_host};
 };
 
 TEST_F(WorldTest, WorldSettingsMessageLayout)
@@ -120,13 +94,13 @@ TEST_F(WorldTest, ServerOptionsMapToTheirBits)
         EXPECT_EQ(CWorldSettings::OptionBit(option), bits[option]) << option;
         if (bits[option] == 0)
             continue;
-        m_host.sent.clear();
+        m_sink.sent.clear();
         const bool wasOn = m_world.GetServerOption(option);
         EXPECT_EQ(wasOn, (DEFAULT_OPTION_WORD & bits[option]) != 0) << option;
         ASSERT_TRUE(m_world.SetServerOption(option, !wasOn));
         EXPECT_EQ(m_world.GetOptionWord(), DEFAULT_OPTION_WORD ^ bits[option]) << option;
         ASSERT_TRUE(m_world.SetServerOption(option, wasOn));
-        EXPECT_EQ(m_host.Take(MSG_WORLD_SETTINGS).size(), 2u) << option;
+        EXPECT_EQ(m_sink.WithId(MSG_WORLD_SETTINGS).size(), 2u) << option;
     }
     EXPECT_FALSE(m_world.SetServerOption(22, true));
     EXPECT_FALSE(m_world.SetServerOption(-1, true));
@@ -135,9 +109,9 @@ TEST_F(WorldTest, ServerOptionsMapToTheirBits)
 TEST_F(WorldTest, OptionWordIsSentOnlyOnAChange)
 {
     EXPECT_TRUE(m_world.SetServerOption(5, true));  // already on
-    EXPECT_TRUE(m_host.sent.empty());
+    EXPECT_TRUE(m_sink.sent.empty());
     EXPECT_TRUE(m_world.SetServerOption(5, false));
-    const auto sent = m_host.Take(MSG_WORLD_SETTINGS);
+    const auto sent = m_sink.WithId(MSG_WORLD_SETTINGS);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].playerId, -1);
     WorldSettingsMsg msg;
@@ -163,7 +137,7 @@ TEST_F(WorldTest, SwitchOptionsAreStoredWithoutAMessage)
         EXPECT_EQ((m_world.*s.getter)(), !s.byDefault) << s.option;
         EXPECT_EQ(m_world.GetServerOption(s.option), !s.byDefault) << s.option;
     }
-    EXPECT_TRUE(m_host.sent.empty());
+    EXPECT_TRUE(m_sink.sent.empty());
     EXPECT_EQ(m_world.GetOptionWord(), DEFAULT_OPTION_WORD);
 }
 
@@ -186,10 +160,10 @@ TEST_F(WorldTest, GameClockAdvancesInWholeMinutesWithByteArithmetic)
     };
     for (const Case& c : cases) {
         m_world.Reset(1000);
-        m_host.now = 1000;
-        m_world.SetTimeRate(c.rate);
-        m_world.SetHour(c.hour);
-        m_world.SetMinute(c.minute);
+        m_now = 1000;
+        m_world.SetTimeRate(c.rate, m_now);
+        m_world.SetHour(c.hour, m_now);
+        m_world.SetMinute(c.minute, m_now);
         TickAt(1000 + c.gap);
         EXPECT_EQ(m_world.GetHour(), c.expectHour) << c.rate << " " << c.gap;
         EXPECT_EQ(m_world.GetMinute(), c.expectMinute) << c.rate << " " << c.gap;
@@ -212,17 +186,17 @@ TEST_F(WorldTest, StoppedClockStandsAtNoon)
 
 TEST_F(WorldTest, TimeMessageAtMostEveryTenSeconds)
 {
-    m_world.SetTimeRate(1000);  // one game minute per second
-    EXPECT_EQ(m_host.Take(MSG_WORLD_TIME).size(), 1u);  // at once
-    m_host.sent.clear();
+    m_world.SetTimeRate(1000, m_now);  // one game minute per second
+    EXPECT_EQ(m_sink.WithId(MSG_WORLD_TIME).size(), 1u);  // at once
+    m_sink.sent.clear();
     uint32_t now = 1000;
     std::vector<uint32_t> sentAt;
     for (int i = 0; i < 40; ++i) {
         now += 1000;
         TickAt(now);
-        if (!m_host.Take(MSG_WORLD_TIME).empty())
+        if (!m_sink.WithId(MSG_WORLD_TIME).empty())
             sentAt.push_back(now);
-        m_host.sent.clear();
+        m_sink.sent.clear();
     }
     // Strictly more than 10000 ms after the previous one, on a tick that
     // advanced the clock.
@@ -234,39 +208,39 @@ TEST_F(WorldTest, TimeMessageAtMostEveryTenSeconds)
 TEST_F(WorldTest, ServerTimeEveryFiveSeconds)
 {
     TickAt(6000);  // exactly 5000 after construction: not yet
-    EXPECT_TRUE(m_host.Take(MSG_SERVER_TIME).empty());
+    EXPECT_TRUE(m_sink.WithId(MSG_SERVER_TIME).empty());
     TickAt(6001);
-    auto sent = m_host.Take(MSG_SERVER_TIME);
+    auto sent = m_sink.WithId(MSG_SERVER_TIME);
     ASSERT_EQ(sent.size(), 1u);
     ServerTimeMsg msg;
     ASSERT_TRUE(Decode(sent[0].payload, msg));
     EXPECT_EQ(msg.time, 6001u);
-    m_host.sent.clear();
+    m_sink.sent.clear();
 
     // Sending the state to a joining player moves neither message's timer.
-    m_host.now = 8000;
+    m_now = 8000;
     m_world.SendWorldState(4);
-    ASSERT_EQ(m_host.sent.size(), 4u);
+    ASSERT_EQ(m_sink.sent.size(), 4u);
     const int order[] = {MSG_WORLD_SETTINGS, MSG_WORLD_TIME, MSG_EFFECT_SETTINGS, MSG_SERVER_TIME};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(m_host.sent[i].id, order[i]);
-        EXPECT_EQ(m_host.sent[i].playerId, 4);
+        EXPECT_EQ(m_sink.sent[i].id, order[i]);
+        EXPECT_EQ(m_sink.sent[i].playerId, 4);
     }
-    m_host.sent.clear();
+    m_sink.sent.clear();
     TickAt(11001);
-    EXPECT_TRUE(m_host.Take(MSG_SERVER_TIME).empty());
+    EXPECT_TRUE(m_sink.WithId(MSG_SERVER_TIME).empty());
     TickAt(11002);
-    EXPECT_EQ(m_host.Take(MSG_SERVER_TIME).size(), 1u);
+    EXPECT_EQ(m_sink.WithId(MSG_SERVER_TIME).size(), 1u);
 }
 
 TEST_F(WorldTest, SettersBroadcastTheirMessage)
 {
-    m_world.SetWeather(7);
+    m_world.SetWeather(7, m_now);
     m_world.SetGravity(0.01f);
     m_world.SetWorldByte(300);
     EXPECT_EQ(m_world.GetWorldByte(), 44);
     EXPECT_EQ(LastTime().weather, 7);
-    const auto settings = m_host.Take(MSG_WORLD_SETTINGS);
+    const auto settings = m_sink.WithId(MSG_WORLD_SETTINGS);
     ASSERT_EQ(settings.size(), 2u);
     WorldSettingsMsg msg;
     ASSERT_TRUE(Decode(settings.back().payload, msg));
@@ -276,7 +250,7 @@ TEST_F(WorldTest, SettersBroadcastTheirMessage)
     EffectSettings effects;
     effects.nValue7 = -1;
     m_world.SetEffectSettings(effects);
-    const auto sent = m_host.Take(MSG_EFFECT_SETTINGS);
+    const auto sent = m_sink.WithId(MSG_EFFECT_SETTINGS);
     ASSERT_EQ(sent.size(), 1u);
     EffectSettingsMsg decoded;
     ASSERT_TRUE(Decode(sent[0].payload, decoded));
@@ -288,7 +262,7 @@ TEST_F(WorldTest, PublicSettingsAtRunTime)
     std::strcpy(m_config.szNameSuffix, " [EU]");
     EXPECT_TRUE(m_world.SetServerName("Fresh"));
     EXPECT_STREQ(m_config.szServerName, "Fresh [EU]");
-    auto sent = m_host.Take(MSG_SERVER_NAME);
+    auto sent = m_sink.WithId(MSG_SERVER_NAME);
     ASSERT_EQ(sent.size(), 1u);
     ServerNameMsg name;
     ASSERT_TRUE(Decode(sent[0].payload, name));
@@ -340,7 +314,7 @@ TEST_F(WorldTest, PlayerClasses)
     EXPECT_EQ(m_world.AddPlayerClass(*added), -1);
     EXPECT_EQ(m_world.GetPlayerClassCount(), MAX_PLAYER_CLASSES);
     EXPECT_NE(m_world.GetPlayerClass(49), nullptr);
-    EXPECT_TRUE(m_host.sent.empty());
+    EXPECT_TRUE(m_sink.sent.empty());
 }
 
 TEST(SanitisePosition, FixedLimitsAndNonFiniteCoordinates)
@@ -368,7 +342,7 @@ TEST_F(WorldTest, WorldBoundsDoNotChangeClamping)
     m_world.SetWorldBounds(100, -100, 100, -100);
     EXPECT_EQ(m_world.GetWorldBound(0), 100.0f);
     EXPECT_EQ(m_world.GetWorldBound(1), -100.0f);
-    EXPECT_TRUE(m_host.sent.empty());
+    EXPECT_TRUE(m_sink.sent.empty());
     EXPECT_EQ(SanitisePosition(Vector3(1000, 1000, 0)), Vector3(1000, 1000, 0));
     m_world.SetClassSelectionCameraPosition(Vector3(9000, 0, 0));
     EXPECT_EQ(m_world.GetClassSelectionCameraPosition(), Vector3(1550, 0, 0));

@@ -5,30 +5,27 @@
 //
 // An entity stays in its slot while it is pending deletion, so Get() still
 // finds it and no newcomer can take the slot until its destructor has run.
-// The destructor of the entity class undoes its registration (Unlink(),
-// ReleaseSlot()) in the order that class needs.
+// The destructor of the entity class undoes its registration (the plugins'
+// deleted notice, Unlink(), ReleaseSlot()) in the order that class needs.
+//
+// The pool knows nothing above the entities: whom a new entity is announced
+// to is the concrete pool's business (its OnCreated).
 #include <cstdint>
 #include <new>
 #include <utility>
 
-#include "plugins/plugin_manager.h"
-#include "refcounter.h"
-
-// One node of a pool's active list, embedded in every entity.
-struct CListNode {
-    IRefCounter* pOwner = nullptr;  // null while the node is not linked
-    CListNode* pOlder = nullptr;
-    CListNode* pNewer = nullptr;
-};
+#include "entities/entity.h"
+#include "entities/entity_hold.h"
 
 // TRules provides:
 //   SLOT_COUNT   number of slots
 //   FIRST_ID     the id of slot 0 (ids run FIRST_ID .. FIRST_ID + SLOT_COUNT - 1)
 //   KEY_SHIFT    0: the key is the id; otherwise key = slot | (generation << KEY_SHIFT)
-//   PLUGIN_KIND  kind passed to OnEntityCreatedOrDeleted by Create; 0 for none
-// TEntity is constructed as TEntity(TPool&, int id, uint32_t key, args...)
-// and must link itself (Link) on construction and unregister itself (Unlink,
-// ReleaseSlot) on destruction.
+// TEntity derives from CEntity and is constructed as
+// TEntity(TPool&, int id, uint32_t key, args...); its destructor unregisters
+// it (Unlink(m_activeNode), ReleaseSlot(id)).
+// TPool (the concrete pool) provides OnCreated(TEntity&), called by Create
+// once the entity is in its slot and linked, while Create holds it.
 template <class TEntity, class TRules, class TPool>
 class CEntityPool {
 public:
@@ -64,8 +61,11 @@ public:
         return true;
     }
 
-    // Builds an entity in the lowest free slot and tells the plugins; -1 when
-    // every slot is taken (or memory ran out).
+    // Builds an entity in the lowest free slot, puts it there and links it
+    // before anything else can see it, then raises the concrete pool's
+    // OnCreated with the entity held (whoever is told may delete it; the
+    // deletion then completes when the hold ends). The id, or -1 when every
+    // slot is taken (or memory ran out).
     template <class... TArgs>
     int Create(TArgs&&... args)
     {
@@ -76,9 +76,10 @@ public:
         TEntity* entity = new (std::nothrow) TEntity(static_cast<TPool&>(*this), id, key, std::forward<TArgs>(args)...);
         if (!entity)
             return -1;
-        m_apSlots[id - FIRST_ID] = entity;
-        if (TRules::PLUGIN_KIND != 0)
-            PluginManager().OnEntityCreatedOrDeleted(TRules::PLUGIN_KIND, id, false);
+        SetSlot(id, entity);
+        Link(entity->m_activeNode, entity);
+        CEntityHold hold(entity);
+        static_cast<TPool&>(*this).OnCreated(*entity);
         return id;
     }
 
@@ -126,7 +127,7 @@ public:
     uint32_t GetGeneration(int id) const { return (KEY_SHIFT != 0 && IsValidId(id)) ? m_auGeneration[id - FIRST_ID] : 0; }
 
     // Registration, used by the entity classes.
-    void Link(CListNode& node, IRefCounter* owner)
+    void Link(CListNode& node, CEntity* owner)
     {
         if (node.pOwner)
             return;

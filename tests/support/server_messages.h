@@ -1,8 +1,11 @@
 #pragma once
-// The test client's side of the join handshake and of the messages a
-// joining or joined client receives: an encoder of the join request and a
-// decoder per server message. Each decoder returns true only when the
-// payload holds exactly its fields (so a stray or missing byte fails).
+// The test client's side of the server's messages: an encoder of the join
+// request and a decoder for every message the server sends (its payload,
+// after the identifier). Each decoder returns true only when the payload
+// holds exactly its fields (so a stray or missing byte fails).
+// DecodeServerMessage knows them all by identifier: a message the server
+// starts to send needs its decoder here (the recording sink fails a test on
+// any message it cannot decode).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -101,6 +104,23 @@ struct ScriptDataMsg {  // 207
     std::vector<uint8_t> data;
 };
 
+// 205 and 206: key, one bit, 16-bit length, text.
+struct ChatLineMsg {
+    uint32_t key = 0;
+    bool flag = false;
+    std::string text;
+};
+// 224: count, then count entries of weapon, field, word.
+struct WeaponDataMsgEntry {
+    int weapon;
+    int field;
+    uint32_t word;
+    bool operator==(const WeaponDataMsgEntry& o) const
+    {
+        return weapon == o.weapon && field == o.field && word == o.word;
+    }
+};
+
 bool Decode(const std::vector<uint8_t>& payload, PlayerJoinedMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, PlayerLeftMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, PlayerNameMsg& out);
@@ -116,6 +136,13 @@ bool Decode(const std::vector<uint8_t>& payload, PlayerOptionsMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, ClientMessageMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, GameMessageMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, ScriptDataMsg& out);
+bool DecodeChatLine(const std::vector<uint8_t>& payload, ChatLineMsg& out);
+// 1 to 20 entries, else nothing.
+std::optional<std::vector<WeaponDataMsgEntry>> DecodeWeaponData(const std::vector<uint8_t>& payload);
+
+// True when `id` is a message the server sends and the payload decodes as
+// it, exactly.
+bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload);
 
 // The message decoded as TMsg; a test failure (and a default TMsg) when the
 // message did not arrive or does not decode.

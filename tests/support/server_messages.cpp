@@ -1,4 +1,4 @@
-#include "support/join_codec.h"
+#include "support/server_messages.h"
 
 #include "shared/message_ids.h"
 #include "support/server_fixture.h"
@@ -188,6 +188,75 @@ bool Decode(const std::vector<uint8_t>& payload, ScriptDataMsg& out)
     out.data.assign(length <= in.BytesLeft() ? length : 0, 0);
     in.ReadBytes(out.data.data(), out.data.size());
     return Complete(in, (4 + static_cast<size_t>(length)) * 8) && out.data.size() == length;
+}
+
+bool DecodeChatLine(const std::vector<uint8_t>& payload, ChatLineMsg& out)
+{
+    BitReader in(payload);
+    if (in.BitsLeft() < 32 + 1 + 16)
+        return false;
+    out.key = in.ReadU32();
+    out.flag = in.ReadBit();
+    const uint16_t length = in.ReadU16();
+    if (in.BitsLeft() < size_t(length) * 8)
+        return false;
+    out.text = in.ReadText(length);
+    // Whatever is left is the padding of the last byte.
+    return in.BitsLeft() < 8;
+}
+
+std::optional<std::vector<WeaponDataMsgEntry>> DecodeWeaponData(const std::vector<uint8_t>& payload)
+{
+    BitReader in(payload);
+    const uint8_t count = in.ReadU8();
+    if (count < 1 || count > 20 || payload.size() != 1 + size_t(count) * 6)
+        return std::nullopt;
+    std::vector<WeaponDataMsgEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        const int weapon = in.ReadU8();
+        const int field = in.ReadU8();
+        entries.push_back({weapon, field, in.ReadU32()});
+    }
+    return entries;
+}
+
+namespace {
+
+template <class TMsg>
+bool DecodesAs(const std::vector<uint8_t>& payload)
+{
+    TMsg decoded;
+    return Decode(payload, decoded);
+}
+
+}  // namespace
+
+bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
+{
+    switch (id) {
+    case MSG_PLAYER_JOINED: return DecodesAs<PlayerJoinedMsg>(payload);
+    case MSG_PLAYER_LEFT: return DecodesAs<PlayerLeftMsg>(payload);
+    case MSG_PLAYER_NAME: return DecodesAs<PlayerNameMsg>(payload);
+    case MSG_WORLD_SETTINGS: return DecodesAs<WorldSettingsMsg>(payload);
+    case MSG_WORLD_TIME: return DecodesAs<WorldTimeMsg>(payload);
+    case MSG_EFFECT_SETTINGS: return DecodesAs<EffectSettingsMsg>(payload);
+    case MSG_SERVER_TIME: return DecodesAs<ServerTimeMsg>(payload);
+    case MSG_SERVER_NAME: return DecodesAs<ServerNameMsg>(payload);
+    case MSG_SERVER_INFO: return DecodesAs<ServerInfoMsg>(payload);
+    case MSG_JOIN_REFUSED: return DecodesAs<JoinRefusedMsg>(payload);
+    case MSG_KICKED: return DecodesAs<KickedMsg>(payload);
+    case MSG_PLAYER_OPTIONS: return DecodesAs<PlayerOptionsMsg>(payload);
+    case MSG_CLIENT_MESSAGE: return DecodesAs<ClientMessageMsg>(payload);
+    case MSG_GAME_MESSAGE: return DecodesAs<GameMessageMsg>(payload);
+    case MSG_SERVER_SCRIPT_DATA: return DecodesAs<ScriptDataMsg>(payload);
+    case MSG_CHAT_LINE:
+    case MSG_PRIVATE_MESSAGE_LINE: {
+        ChatLineMsg line;
+        return DecodeChatLine(payload, line);
+    }
+    case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
+    default: return false;
+    }
 }
 
 TestClient* JoinPlayer(ServerFixture& fixture, const std::string& name, ServerInfoMsg* info)

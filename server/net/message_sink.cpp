@@ -1,0 +1,21 @@
+#include "net/message_sink.h"
+
+#include "net/network.h"
+
+void CEndpointSink::SendToPlayer(int playerId, const BitWriter& message, int priority, int reliability)
+{
+    if (m_pNetwork)
+        m_pNetwork->SendToPlayer(playerId, message, priority, reliability, 0);
+}
+
+void CEndpointSink::SendToAllExcept(int playerId, const BitWriter& message, int priority, int reliability)
+{
+    if (m_pNetwork)
+        m_pNetwork->SendToAllExcept(playerId, message, priority, reliability, 0);
+}
+
+void CEndpointSink::SendToAll(const BitWriter& message, int priority, int reliability)
+{
+    if (m_pNetwork)
+        m_pNetwork->SendToAll(message, priority, reliability, 0);
+}

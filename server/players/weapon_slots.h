@@ -1,0 +1,19 @@
+#pragma once
+// Which of a player's ten weapon slots a weapon goes into. A weapon with no
+// slot (WEAPON_NO_SLOT) cannot be held: setting it does nothing and a client
+// reporting it is made to hold slot 0.
+#include <cstdint>
+
+constexpr int WEAPON_SLOT_COUNT = 10;
+constexpr int WEAPON_NO_SLOT = 10;
+constexpr int FIRST_CUSTOM_WEAPON = 100;
+constexpr int LAST_CUSTOM_WEAPON = 249;
+
+// Custom weapons (100 to 249) take the slot of their definition. The lookup
+// answers the slot of a loaded custom weapon, or WEAPON_NO_SLOT for an id
+// without one; null (the default) means no custom weapons.
+using CustomWeaponSlotLookup = int (*)(int weapon);
+void SetCustomWeaponSlotLookup(CustomWeaponSlotLookup lookup);
+
+// The slot of any weapon id: 0 to 9, or WEAPON_NO_SLOT.
+int GetWeaponSlot(int weapon);
