@@ -44,7 +44,8 @@ void FillServerSlots(PluginFuncs& funcs);    // funcs_server.cpp: registry, cloc
 void FillSettingsSlots(PluginFuncs& funcs);  // funcs_settings.cpp: server and world settings, effects, weapon data,
                                              // classes (15 to 51 except 23, 55 to 60, 71 to 74)
 void FillPlayerSlots(PluginFuncs& funcs);    // funcs_players.cpp: players and address bans (75 to 166)
-void FillVehicleSlots(PluginFuncs& funcs);   // funcs_vehicles.cpp: vehicles and handling rules (168 to 225)
+void FillVehicleSlots(PluginFuncs& funcs);   // funcs_vehicles.cpp: vehicles and handling rules (168 to 225),
+                                             // the player in its vehicle (142 to 146)
 void FillWorldSlots(PluginFuncs& funcs);     // funcs_world.cpp: world keys, key binds, blips, radio (52 to 54,
                                              // 61 to 70), EntityExists (167), pickups, checkpoints, objects (226 to 276)
 
