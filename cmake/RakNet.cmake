@@ -124,6 +124,8 @@ file(GLOB _rn_sources "${TAZU_RAKNET_SOURCE_DIR}/*.cpp")
 add_library(raknet STATIC ${_rn_sources})
 # RakNet's own warnings are not ours to fix; silence them inside the library.
 target_compile_options(raknet PRIVATE -w)
+# Its diagnostic prints stay off the server's console.
+target_compile_options(raknet PRIVATE -include "${PROJECT_SOURCE_DIR}/cmake/raknet_quiet.h")
 target_include_directories(raknet SYSTEM PUBLIC "${TAZU_RAKNET_SOURCE_DIR}")
 # Game messages carry a 4-byte time after ID_TIMESTAMP, and RakNet rewrites
 # sizeof(RakNet::Time) bytes behind that byte on receipt: with the library's

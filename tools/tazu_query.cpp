@@ -32,7 +32,7 @@ constexpr int DEFAULT_TIMEOUT_MS = 2000;
 constexpr int MAX_TIMEOUT_MS = 600000;
 
 const char USAGE[] =
-    "usage: tazu-query [--json] [--timeout MS] HOST PORT info|players|ping\n"
+    "usage: tazu-query [--json] [--timeout MS] HOST PORT|HOST:PORT info|players|ping\n"
     "  info      server name, game mode, map, players, password, version\n"
     "  players   the names of the players on the server\n"
     "  ping      round trip of one query\n"
@@ -133,24 +133,39 @@ bool ParseArguments(int argc, char** argv, Options& options, bool& help)
             positional.push_back(arg);
         }
     }
-    if (positional.size() != 3) {
-        fprintf(stderr, "tazu-query: expected HOST PORT and a command\n");
+    // HOST:PORT is one argument, HOST PORT two.
+    std::string port;
+    const char* command = nullptr;
+    const char* colon = positional.size() == 2 ? strrchr(positional[0], ':') : nullptr;
+    if (positional.size() == 3) {
+        options.host = positional[0];
+        port = positional[1];
+        command = positional[2];
+    } else if (colon) {
+        options.host.assign(positional[0], colon);
+        port = colon + 1;
+        command = positional[1];
+    } else {
+        fprintf(stderr, "tazu-query: expected HOST PORT (or HOST:PORT) and a command\n");
         return false;
     }
-    options.host = positional[0];
-    if (!ParseNumber(positional[1], 1, 65535, options.nPort)) {
-        fprintf(stderr, "tazu-query: %s is not a port (1 to 65535)\n", positional[1]);
+    if (options.host.empty() || options.host.find(':') != std::string::npos) {
+        fprintf(stderr, "tazu-query: expected HOST PORT or HOST:PORT (an IPv4 address or a name)\n");
         return false;
     }
-    options.pszCommand = positional[2];
-    if (strcmp(positional[2], "info") == 0)
+    if (!ParseNumber(port.c_str(), 1, 65535, options.nPort)) {
+        fprintf(stderr, "tazu-query: %s is not a port (1 to 65535)\n", port.c_str());
+        return false;
+    }
+    options.pszCommand = command;
+    if (strcmp(command, "info") == 0)
         options.cOpcode = 'i';
-    else if (strcmp(positional[2], "players") == 0)
+    else if (strcmp(command, "players") == 0)
         options.cOpcode = 'c';
-    else if (strcmp(positional[2], "ping") == 0)
+    else if (strcmp(command, "ping") == 0)
         options.cOpcode = 'p';
     else {
-        fprintf(stderr, "tazu-query: unknown command %s (info, players or ping)\n", positional[2]);
+        fprintf(stderr, "tazu-query: unknown command %s (info, players or ping)\n", command);
         return false;
     }
     return true;
@@ -308,8 +323,10 @@ bool Resolve(const Options& options, sockaddr_in& address)
 int Run(const Options& options)
 {
     sockaddr_in address{};
+    // A name that does not resolve is a server that cannot answer, not a
+    // wrong command line: health checks must see "no answer".
     if (!Resolve(options, address))
-        return EXIT_USAGE;
+        return EXIT_NO_ANSWER;
 
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/config_keys.h"
 #include "core/output.h"
 
 namespace {
@@ -100,19 +101,77 @@ bool ReadNumberValue(const char* rest, int32_t& value, const char* key)
     return false;
 }
 
+// A misspelt key loads nothing, so a first word close to a known key is
+// worth one line; anything further away stays a comment, as does "#...".
+void WarnAboutLikelyTypo(const char* key, const char* file, int lineNumber)
+{
+    if (key[0] == '#')
+        return;
+    const char* known = SimilarName(key, g_aConfigKeys, g_nConfigKeyCount);
+    if (!known)
+        return;
+    if (file)
+        Output("Warning: '%s' in %s line %d is no key and is ignored; did you mean '%s'?", key, file, lineNumber,
+               known);
+    else
+        Output("Warning: '%s' in config is no key and is ignored; did you mean '%s'?", key, known);
+}
+
+bool IsValueOption(const char* arg)
+{
+    return std::strcmp(arg, "-maxplayers") == 0 || std::strcmp(arg, "-port") == 0 ||
+           std::strcmp(arg, "-bindip") == 0 || std::strcmp(arg, "-appendname") == 0;
+}
+
+bool IsKnownOption(const char* arg)
+{
+    for (size_t i = 0; i < g_nCommandLineOptionCount; ++i) {
+        if (std::strcmp(arg, g_aCommandLineOptions[i].name) == 0)
+            return true;
+    }
+    return std::strcmp(arg, "-h") == 0;
+}
+
+// "-prot 9000" would start a server on the default port without a word.
+void WarnAboutUnknownOptions(int argc, const char* const* argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!arg || arg[0] != '-' || IsKnownOption(arg))
+            continue;
+        if (i > 1 && argv[i - 1] && IsValueOption(argv[i - 1]))
+            continue;  // the value of the option before it (-port -1)
+        const char* known = SimilarName(arg, g_aCommandLineOptions, g_nCommandLineOptionCount);
+        if (known)
+            Output("Warning: unknown command-line option '%s' is ignored; did you mean '%s'?", arg, known);
+        else
+            Output("Warning: unknown command-line option '%s' is ignored.", arg);
+    }
+}
+
 }  // namespace
+
+bool HasCommandLineOption(int argc, const char* const* argv, const char* option)
+{
+    if (!argv || !option)
+        return false;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] && std::strcmp(argv[i], option) == 0)
+            return true;
+    }
+    return false;
+}
 
 void ApplyCommandLine(ServerConfig& config, int argc, const char* const* argv)
 {
     if (!argv)
         return;
+    WarnAboutUnknownOptions(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (!arg)
             continue;
-        const bool takesValue = std::strcmp(arg, "-maxplayers") == 0 || std::strcmp(arg, "-port") == 0 ||
-                                std::strcmp(arg, "-bindip") == 0 || std::strcmp(arg, "-appendname") == 0;
-        if (takesValue) {
+        if (IsValueOption(arg)) {
             // A value-taking option with nothing after it ends the examination.
             if (i + 1 >= argc || !argv[i + 1])
                 break;
@@ -142,7 +201,7 @@ void ApplyCommandLine(ServerConfig& config, int argc, const char* const* argv)
     }
 }
 
-void ParseConfigLine(ServerConfig& config, const char* line)
+void ParseConfigLine(ServerConfig& config, const char* line, const char* file, int lineNumber)
 {
     if (!line)
         return;
@@ -210,6 +269,9 @@ void ParseConfigLine(ServerConfig& config, const char* line)
     // ---- end of handshake budget ----
     //
     // Any other first word (including "#...") is a comment.
+    else {
+        WarnAboutLikelyTypo(key, file, lineNumber);
+    }
 }
 
 bool ReadConfigFile(ServerConfig& config, const char* path)
@@ -226,10 +288,12 @@ bool ReadConfigFile(ServerConfig& config, const char* path)
     // part of the line end.
     char line[512];
     size_t length = 0;
+    int lineNumber = 1;
     bool more = true;
     while (more) {
         const int c = std::fgetc(file);
         bool endOfLine = false;
+        bool lineFeed = (c == '\n');
         if (c == EOF) {
             more = false;
             endOfLine = true;
@@ -244,6 +308,7 @@ bool ReadConfigFile(ServerConfig& config, const char* path)
                     const int next = std::fgetc(file);
                     if (next == '\n' || next == EOF)
                         --length;
+                    lineFeed = (next == '\n');
                     if (next != EOF && next != '\n')
                         std::ungetc(next, file);
                 }
@@ -256,8 +321,10 @@ bool ReadConfigFile(ServerConfig& config, const char* path)
             if (length > 0 && line[length - 1] == '\r' && (c == '\n' || c == EOF))
                 --length;
             line[length] = '\0';
-            ParseConfigLine(config, line);
+            ParseConfigLine(config, line, path, lineNumber);
         }
+        if (lineFeed)
+            ++lineNumber;
         length = 0;
     }
     std::fclose(file);

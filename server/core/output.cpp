@@ -1,5 +1,6 @@
 #include "core/output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,13 +12,14 @@ std::mutex g_outputMutex;
 FILE* g_pLogFile = nullptr;
 OutputObserver g_observer;
 
-void Emit(const char* text, bool toLog)
+void Emit(const char* text, bool toLog, bool addLineEnd = true)
 {
     OutputObserver observer;
     {
         std::lock_guard<std::mutex> lock(g_outputMutex);
         std::fputs(text, stdout);
-        std::fputc('\n', stdout);
+        if (addLineEnd)
+            std::fputc('\n', stdout);
         std::fflush(stdout);
         if (toLog && g_pLogFile) {
             std::fputs(text, g_pLogFile);
@@ -31,13 +33,65 @@ void Emit(const char* text, bool toLog)
         observer(text, toLog);
 }
 
+size_t LeadingLineFeeds(const char* text)
+{
+    size_t count = 0;
+    while (text[count] == '\n')
+        ++count;
+    return count;
+}
+
+// One call writes one line: text from a client or a plugin must not be able
+// to start a line of its own in the log. Control characters other than tab
+// become visible escapes (\n, \r, \x1b). Line feeds stay only where they are
+// the caller's own layout: the first `keepLeading` ones and a trailing run,
+// which can only add blank lines. The result is cut at 511 characters without
+// splitting an escape.
+void MakeOneLine(const char* text, size_t keepLeading, char (&out)[OUTPUT_BUFFER_SIZE])
+{
+    const size_t length = std::strlen(text);
+    size_t trailing = length;
+    while (trailing > 0 && text[trailing - 1] == '\n')
+        --trailing;
+    keepLeading = std::min(keepLeading, std::min(LeadingLineFeeds(text), trailing));
+    size_t used = 0;
+    auto put = [&](const char* piece, size_t n) {
+        if (used + n > sizeof(out) - 1)
+            return false;
+        std::memcpy(out + used, piece, n);
+        used += n;
+        return true;
+    };
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool layout = i < keepLeading || i >= trailing;
+        bool fits = true;
+        if ((c >= 0x20 && c != 0x7f) || c == '\t' || layout) {
+            fits = put(&text[i], 1);
+        } else if (c == '\n') {
+            fits = put("\\n", 2);
+        } else if (c == '\r') {
+            fits = put("\\r", 2);
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof(escape), "\\x%02x", c);
+            fits = put(escape, 4);
+        }
+        if (!fits)
+            break;
+    }
+    out[used] = '\0';
+}
+
 void FormatAndEmit(bool toLog, const char* format, va_list args)
 {
     char buffer[OUTPUT_BUFFER_SIZE];
     if (!format)
         return;
     std::vsnprintf(buffer, sizeof(buffer), format, args);
-    Emit(buffer, toLog);
+    char line[OUTPUT_BUFFER_SIZE];
+    MakeOneLine(buffer, LeadingLineFeeds(format), line);
+    Emit(line, toLog);
 }
 }  // namespace
 
@@ -87,15 +141,23 @@ void OutputText(const char* text)
     char buffer[OUTPUT_BUFFER_SIZE];
     std::strncpy(buffer, text, sizeof(buffer) - 1);
     buffer[sizeof(buffer) - 1] = '\0';
-    Emit(buffer, true);
+    char line[OUTPUT_BUFFER_SIZE];
+    MakeOneLine(buffer, 0, line);
+    Emit(line, true);
 }
 
 void ConsoleOnly(const char* format, ...)
 {
+    // The server's own fixed lines, numbers only: printed exactly as the
+    // format lays them out, with no line end added.
+    char buffer[OUTPUT_BUFFER_SIZE];
+    if (!format)
+        return;
     va_list args;
     va_start(args, format);
-    FormatAndEmit(false, format, args);
+    std::vsnprintf(buffer, sizeof(buffer), format, args);
     va_end(args);
+    Emit(buffer, false, false);
 }
 
 void StdoutOnly(const char* format, ...)

@@ -14,12 +14,16 @@ bool OpenLogFile(const char* path);
 void CloseLogFile();
 bool IsLogFileOpen();
 
-// printf-style; the result is cut at 511 characters.
+// printf-style; the result is cut at 511 characters. One call is one line:
+// control characters other than tab are written as escapes (\n, \x1b), except
+// line feeds that open the format itself and a trailing run of them.
 void Output(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void OutputV(const char* format, va_list args);
-// Finished text, never read as a format.
+// Finished text, never read as a format; escaped the same way (a leading line
+// feed too).
 void OutputText(const char* text);
-// Console only, bypassing the log: the started lines and the shutdown line.
+// Console only, bypassing the log: the started lines and the shutdown line,
+// printed exactly as formatted (no line end is added).
 void ConsoleOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Standard output only, bypassing the log (the plugin loader's error lines).
 void StdoutOnly(const char* format, ...) __attribute__((format(printf, 1, 2)));

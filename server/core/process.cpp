@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/config.h"
+#include "core/config_keys.h"
 #include "core/output.h"
 #include "core/server.h"
 #include "core/stop_flag.h"
@@ -23,17 +24,32 @@ bool RefuseToRunAsRoot(int argc, const char* const* argv)
 {
     if (geteuid() != 0)
         return false;
-    ServerConfig options;
-    ApplyCommandLine(options, argc, argv);
-    if (options.bAllowRunAsRoot)
+    if (HasCommandLineOption(argc, argv, "-allow-server-runas-root"))
         return false;
     Output("Refusing to run as root; pass -allow-server-runas-root to allow it.");
     return true;
 }
 
+// --help, -h and --version answer and end the process before anything is
+// opened: no log line, no port.
+bool AnswerInformationOption(int argc, const char* const* argv)
+{
+    if (HasCommandLineOption(argc, argv, "--help") || HasCommandLineOption(argc, argv, "-h")) {
+        PrintUsage(argc > 0 && argv ? argv[0] : nullptr);
+        return true;
+    }
+    if (HasCommandLineOption(argc, argv, "--version")) {
+        Output("%s", TAZU_VERSION_LINE);
+        return true;
+    }
+    return false;
+}
+
 int Run(int argc, char** argv)
 {
     const char* const* args = argv;
+    if (AnswerInformationOption(argc, args))
+        return 0;
 
     // 1. The plugin manager (and with it the server function table) exists
     //    before anything can log.

@@ -26,9 +26,17 @@
  * declares (2.0); any other version is refused.
  *
  * While TazuPluginInit runs the server object does not exist yet: use only
- * GetServerVersion, the plugin registry (slots 3 to 7), BroadcastToPlugins,
- * GetTimeMilliseconds, LogMessage and GetLastFunctionError there. Everything
- * else is usable from OnServerInitialise on.
+ * GetServerVersion (slot 1), the plugin registry (slots 3 to 7),
+ * BroadcastToPlugins, GetTimeMilliseconds, LogMessage and
+ * GetLastFunctionError (slots 8 to 11) there. Every other function does
+ * nothing then: it sets the last error RequestFailed and returns its failure
+ * value (RequestFailed itself for the functions that return their code).
+ * Everything is usable from OnServerInitialise on.
+ *
+ * Shutdown: OnServerShutdown comes first; then the server removes every
+ * player, raising OnPlayerDisconnect (and the other leave callbacks) for
+ * each. A plugin must not free in OnServerShutdown what those callbacks
+ * still use.
  *
  * Threads: every callback runs on the server's main thread, and every
  * function must be called from it (from inside a callback).
@@ -166,7 +174,8 @@ typedef struct ServerSettings {
        usable from here on. Return 0 to refuse: later plugins are not asked and the \
        server exits with status 1. */ \
     X(0, uint8_t, OnServerInitialise, (void)) \
-    /* 1: Once, after the main loop has ended and before the server is taken down. */ \
+    /* 1: Once, after the main loop has ended and before the server is taken down; \
+       OnPlayerDisconnect follows for every player still on, so keep what it needs. */ \
     X(1, void, OnServerShutdown, (void)) \
     /* 2: At the end of every main-loop pass, with the seconds since the previous pass. */ \
     X(2, void, OnServerFrame, (float elapsedSeconds)) \
@@ -226,7 +235,9 @@ typedef struct ServerSettings {
     /* 25: The player sent a chat line (at most 511 characters). Return 0 to suppress it. */ \
     X(25, uint8_t, OnPlayerChat, (int32_t playerId, const char* message)) \
     /* 26: The player sent a command line (at most 511 characters); the server does \
-       nothing else with it. The answer is not used. */ \
+       nothing else with it. The text is exactly what the client sent: the server \
+       neither adds nor strips a leading '/', so a plugin that accepts both forms \
+       skips one itself. The answer is not used. */ \
     X(26, uint8_t, OnPlayerCommand, (int32_t playerId, const char* command)) \
     /* 27: The player sends a private message to a connected player. Return 0 to suppress \
        it. */ \
@@ -330,7 +341,7 @@ typedef struct ServerSettings {
        cap becomes the cap. Errors: OutOfRange (above 100 read as unsigned, so every \
        negative value too; 100 is then applied). */ \
     X(17, int32_t, SetMaxPlayers, (int32_t maxPlayers)) \
-    /* 18: The maximum number of players. */ \
+    /* 18: The maximum number of players. Failure value: 0. */ \
     X(18, int32_t, GetMaxPlayers, (void)) \
     /* 19: Sets the join password. Errors: NullPointer, InputTooLong (64 characters or \
        more; the first 63 are used). */ \
@@ -366,21 +377,21 @@ typedef struct ServerSettings {
     /* 30: Sets the game clock's rate in real milliseconds per game minute, clamped to \
        0..65535; the clock counts on from now and every player gets the time. Always Ok. */ \
     X(30, int32_t, SetTimeRate, (int32_t millisecondsPerMinute)) \
-    /* 31: The game clock's rate. */ \
+    /* 31: The game clock's rate. Failure value: 0. */ \
     X(31, int32_t, GetTimeRate, (void)) \
     /* 32: Sets the game hour, clamped to 0..255, and sends the time to every player. \
        Always Ok. */ \
     X(32, int32_t, SetHour, (int32_t hour)) \
-    /* 33: The game hour. */ \
+    /* 33: The game hour. Failure value: 0. */ \
     X(33, int32_t, GetHour, (void)) \
     /* 34: Sets the game minute, clamped to 0..255, and sends the time to every player. \
        Always Ok. */ \
     X(34, int32_t, SetMinute, (int32_t minute)) \
-    /* 35: The game minute. */ \
+    /* 35: The game minute. Failure value: 0. */ \
     X(35, int32_t, GetMinute, (void)) \
     /* 36: Sets the weather, clamped to 0..255, and sends it to every player. Always Ok. */ \
     X(36, int32_t, SetWeather, (int32_t weather)) \
-    /* 37: The weather. */ \
+    /* 37: The weather. Failure value: 0. */ \
     X(37, int32_t, GetWeather, (void)) \
     /* 38: Sets the gravity and sends the world settings to every player. Always Ok. */ \
     X(38, int32_t, SetGravity, (float gravity)) \
@@ -402,7 +413,7 @@ typedef struct ServerSettings {
     /* 46: Clamps value to 0..65535, stores its low 8 bits as the world byte and sends \
        the world settings to every player (300 stores 44). Always Ok. */ \
     X(46, int32_t, SetWorldByte, (int32_t value)) \
-    /* 47: The world byte. */ \
+    /* 47: The world byte. Failure value: 0. */ \
     X(47, int32_t, GetWorldByte, (void)) \
     /* 48: Sets the height above which unused vehicles are respawned; nothing is sent. \
        Always Ok. */ \
@@ -445,8 +456,8 @@ typedef struct ServerSettings {
     /* 60: Returns every weapon to its defaults and tells every player. Always Ok. */ \
     X(60, int32_t, ResetAllWeaponData, (void)) \
     /* ---- Key binds (ids 0 to 49) ---- */ \
-    /* 61: The lowest key bind id whose three keys are all 0, or -1. Last error always \
-       Ok. */ \
+    /* 61: The lowest key bind id whose three keys are all 0, or -1. Failure value: -1. \
+       Last error always Ok. */ \
     X(61, int32_t, FindFreeKeyBind, (void)) \
     /* 62: Key bind bindId's release flag and three keys (an unused bind yields zeros). \
        Errors: NotFound (id not 0 to 49; the outputs are left untouched). */ \
@@ -522,7 +533,7 @@ typedef struct ServerSettings {
     /* 84: Whether the address is banned. Errors: NullPointer. */ \
     X(84, uint8_t, IsAddressBanned, (const char* address)) \
     /* 85: The lowest player id whose name equals name exactly (case-sensitive), or -1. \
-       Last error Ok (NullPointer for a null name). */ \
+       Failure value: -1. Last error Ok (NullPointer for a null name). */ \
     X(85, int32_t, FindPlayerByName, (const char* name)) \
     /* ---- Players: lookup, name and state ---- */ \
     /* 86: 1 when the id names a connected player; never reports an error. */ \
@@ -1048,7 +1059,9 @@ TAZU_EXPORT uint32_t TAZU_CALL TazuPluginInit(PluginFuncs* functions, PluginCall
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #define TAZU_STATIC_ASSERT_(cond, what) _Static_assert(cond, what)
 #else
-#define TAZU_STATIC_ASSERT_(cond, what)
+/* C99 has no static assertion: an array of negative size fails the build
+   instead. The declaration may repeat, so every check can use the one name. */
+#define TAZU_STATIC_ASSERT_(cond, what) extern char tazu_layout_check_[(cond) ? 1 : -1]
 #endif
 
 TAZU_STATIC_ASSERT_(sizeof(void*) == 4 || sizeof(void*) == 8, "32-bit or 64-bit build");

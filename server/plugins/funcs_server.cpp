@@ -172,6 +172,9 @@ int32_t TAZU_CALL SendClientData(int32_t playerId, const void* data, size_t leng
 // sent (cut, in the second case); any other code ends the call.
 int32_t FormatMessageFor(int32_t playerId, CFormattedText& text, const char* format, va_list args)
 {
+    // Printf-style slots have no guard in front of them (function_table.h).
+    if (PluginEntryPointRunning())
+        return RequestFailed;
     if (!format)
         return NullPointer;
     const int32_t recipient = CheckRecipient(playerId);

@@ -50,7 +50,16 @@ void FillWorldSlots(PluginFuncs& funcs);     // funcs_world.cpp: world keys, key
                                              // 61 to 70), EntityExists (167), pickups, checkpoints, objects (226 to 276)
 
 // Zeroes the table, sets structSize and runs every family's Fill function.
+// Every filled slot that is not usable during a plugin's entry point gets a
+// guard in front of it that refuses (RequestFailed) while one runs.
 void FillFunctionTable(PluginFuncs& funcs);
+
+// While a plugin's TazuPluginInit runs the server is not built yet: only the
+// version, registry, broadcast, clock, log and last-error slots (1, 3 to 11)
+// work; every other one sets RequestFailed and returns its failure value.
+bool PluginEntryPointRunning();
+void SetPluginEntryPointRunning(bool running);
+bool UsableDuringPluginEntryPoint(int slot);
 
 // ---- The last error: one value for the whole process, initially Ok.
 int32_t GetLastFunctionErrorCode();

@@ -60,10 +60,23 @@ void CPluginManager::LoadPluginList(const char* line)
     }
 }
 
+// The loader's own words say what the number cannot (a missing file or
+// dependency, a wrong architecture, a missing symbol); the log keeps them next
+// to the "Failed to load plugin" line.
+void CPluginManager::ReportLoaderReason()
+{
+    if (*DynLibErrorText())
+        Output("Plugin error >> %s", DynLibErrorText());
+}
+
 int32_t CPluginManager::LoadPlugin(const char* requestedName)
 {
     char name[PLUGIN_NAME_MAX_LENGTH + 1];
     std::snprintf(name, sizeof(name), "%s", requestedName ? requestedName : "");
+    // "welcome.so" names the same file as "welcome", not "welcome.so.so".
+    const size_t nameLength = std::strlen(name);
+    if (nameLength > 3 && std::strcmp(name + nameLength - 3, ".so") == 0)
+        name[nameLength - 3] = '\0';
     char path[sizeof(name) + 16];
     std::snprintf(path, sizeof(path), "plugins/%s.so", name);
 
@@ -78,15 +91,13 @@ int32_t CPluginManager::LoadPlugin(const char* requestedName)
     void* library = DynLibOpen(path, &errorNumber);
     if (!library) {
         StdoutOnly("Plugin error >> LoadLibrary() '%s' failed: Code %d\n", path, errorNumber);
-        // The loader's own words say what the number cannot (a missing
-        // dependency, a wrong architecture).
-        if (*DynLibErrorText())
-            StdoutOnly("Plugin error >> %s\n", DynLibErrorText());
+        ReportLoaderReason();
         return 0;
     }
     auto entry = reinterpret_cast<TazuPluginInitFn>(DynLibSymbol(library, TAZU_PLUGIN_ENTRY_NAME, &errorNumber));
     if (!entry) {
         StdoutOnly("Plugin error >> GetProcAddress() '%s' failed: Code %d\n", path, errorNumber);
+        ReportLoaderReason();
         DynLibClose(library);
         return 0;
     }
@@ -94,7 +105,9 @@ int32_t CPluginManager::LoadPlugin(const char* requestedName)
     // Counted before the entry point runs: the plugin finds itself in the
     // registry and may set its exports from there.
     int id = RegisterPlugin(name, library);
+    SetPluginEntryPointRunning(true);
     uint32_t accepted = entry(&m_funcs, &m_aCallbacks[id], &m_aInfo[id]);
+    SetPluginEntryPointRunning(false);
     if (accepted == 0) {
         --m_nCount;
         StdoutOnly("Plugin error >> TazuPluginInit in '%s' returned 0.\n", path);
@@ -261,8 +274,10 @@ bool CPluginManager::OnServerInitialise()
     // Unlike the other yes/no events, the first refusal ends the dispatch.
     for (int i = 0; i < m_nCount; ++i) {
         auto fn = m_aCallbacks[i].OnServerInitialise;
-        if (fn && fn() == 0)
+        if (fn && fn() == 0) {
+            Output("Plugin error >> '%.31s' refused to initialise (OnServerInitialise returned 0).", m_aInfo[i].name);
             return false;
+        }
     }
     return true;
 }

@@ -126,6 +126,7 @@ public:
     void Reset();
 
 private:
+    static void ReportLoaderReason();
     // Dispatch helpers: one per way of protecting the entities named.
     template <typename Fn, typename... Args>
     bool RaiseOnAll(Fn PluginCallbacks::*slot, Args... args);

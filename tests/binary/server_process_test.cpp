@@ -171,7 +171,8 @@ private:
 
 std::string StartedLines(int port, int maxPlayers)
 {
-    return "** Started Tazu 0.4 Server **\n\n Port: " + std::to_string(port) +
+    // Exactly as formatted: no blank line after the first line or the port.
+    return "** Started Tazu 0.4 Server **\n Port: " + std::to_string(port) +
            "\n Max players: " + std::to_string(maxPlayers) + "\n\n";
 }
 
@@ -227,7 +228,8 @@ TEST_P(ServerStopsOn, StartsOnDefaultsAndShutsDownInOrder)
 
     server.Signal(GetParam().number);
     EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
-    EXPECT_NE(std::string::npos, server.Stdout().find("** Shutting down server **\n\n")) << server.Stdout();
+    EXPECT_NE(std::string::npos, server.Stdout().find("** Shutting down server **\n")) << server.Stdout();
+    EXPECT_EQ(std::string::npos, server.Stdout().find("** Shutting down server **\n\n")) << server.Stdout();
     EXPECT_EQ(std::string::npos, server.Log().find("Shutting down")) << server.Log();
 }
 
@@ -252,6 +254,35 @@ TEST(ServerProcess, TakenPortEndsStartUpWithExitCode1)
     EXPECT_NE(std::string::npos, server.Log().find(line)) << server.Log();
     EXPECT_EQ(std::string::npos, server.Stdout().find("Started")) << server.Stdout();
     EXPECT_EQ(std::string::npos, server.Stdout().find("Shutting down")) << server.Stdout();
+    // Our line is the first after the banner: nothing of the network
+    // library's own chatter ("Unknown bind__() error -1").
+    EXPECT_EQ(std::string(kBanner) + line, server.Stdout());
+}
+
+// --help, -h and --version answer and exit 0 before the log or a port is
+// opened, whatever else is on the line.
+TEST(ServerProcess, HelpAndVersionAnswerWithoutOpeningTheLogOrAPort)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* expected;
+    } cases[] = {
+        {{"--help"}, "  -port N "},
+        {{"-port", "1", "-h"}, "  handshakes_per_address N "},
+        {{"--version"}, "Tazu 0.4 Server (plugin interface 2.0)\n"},
+    };
+    for (const auto& c : cases) {
+        UdpSocket holder;  // a taken port would fail a server that tried
+        ServerProcess server;
+        std::vector<std::string> args = c.args;
+        args.push_back("-port");
+        args.push_back(std::to_string(holder.Port()));
+        ASSERT_TRUE(server.Start(args));
+        EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+        EXPECT_NE(std::string::npos, server.Stdout().find(c.expected)) << server.Stdout();
+        EXPECT_EQ(std::string::npos, server.Stdout().find("Corvana Multiplayer Server")) << server.Stdout();
+        EXPECT_FALSE(std::filesystem::exists(server.Dir() + "/server_log.txt"));
+    }
 }
 
 TEST(ServerProcess, RefusesToRunAsRootWithoutTheOption)

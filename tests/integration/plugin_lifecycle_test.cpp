@@ -4,6 +4,8 @@
 // these plugins are covered by the binary tests.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -77,6 +79,10 @@ TEST(PluginLifecycleTest, InitialiseEndsAtTheFirstRefusal)
     ASSERT_TRUE(server.Constructed());
     EXPECT_FALSE(server.PluginsInitialised());
     EXPECT_TRUE(server.Output().Contains("refuse_initialise: refusing"));
+    // The owner learns which plugin stopped the start-up, in the log too.
+    const std::string named = "Plugin error >> 'refuse_initialise' refused to initialise (OnServerInitialise returned 0).";
+    const std::vector<std::string> logged = server.Output().LogLines();
+    EXPECT_EQ(1, std::count(logged.begin(), logged.end(), named)) << named;
 
     ScriptableApi* first = Scriptable("first");
     ScriptableApi* third = Scriptable("third");

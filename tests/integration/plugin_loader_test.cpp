@@ -135,6 +135,16 @@ TEST_F(PluginLoaderTest, EveryRefusalHasItsLineOnStandardOutputAndFreesTheId)
     // A file that is there but no library for us: ENOEXEC.
     EXPECT_TRUE(m_output.Contains("Plugin error >> LoadLibrary() 'plugins/junk.so' failed: Code 8\n"));
 
+    // The loader's own reason (its wording differs between C libraries) is
+    // logged right before the failure line of the plugin it is about.
+    for (const char* name : {"noentry", "missing", "junk"}) {
+        const auto failed = std::find(logged.begin(), logged.end(), "Failed to load plugin: " + std::string(name) + "\n");
+        ASSERT_NE(failed, logged.end()) << name;
+        ASSERT_NE(failed, logged.begin()) << name;
+        const std::string reason = *(failed - 1);
+        EXPECT_EQ(0u, reason.find("Plugin error >> plugins/" + std::string(name) + ".so")) << reason;
+        logged.erase(failed - 1);
+    }
     EXPECT_EQ(logged, (std::vector<std::string>{"Failed to load plugin: newer\n", "Failed to load plugin: refuser\n",
                                                 "Failed to load plugin: noentry\n", "Failed to load plugin: missing\n",
                                                 "Failed to load plugin: junk\n", "Loaded plugin: good\n"}));
@@ -145,6 +155,21 @@ TEST_F(PluginLoaderTest, EveryRefusalHasItsLineOnStandardOutputAndFreesTheId)
     EXPECT_STREQ(PluginManager().GetInfo(0)->name, "good");
     EXPECT_EQ(PluginManager().GetInfo(0)->pluginId, 0u);
     EXPECT_EQ(PluginManager().GetCallbacks(0)->OnServerShutdown, nullptr);
+}
+
+// "welcome.so" on the plugins line is the file plugins/welcome.so, not
+// plugins/welcome.so.so, and the plugin is registered as "welcome".
+TEST_F(PluginLoaderTest, ANameWrittenWithItsSoEndingLoadsTheSameFile)
+{
+    Install("silent", "welcome");
+
+    PluginManager().LoadPluginList("welcome.so welcome .so");
+
+    ASSERT_EQ(PluginManager().GetCount(), 2);
+    EXPECT_STREQ(PluginManager().GetInfo(0)->name, "welcome");
+    EXPECT_STREQ(PluginManager().GetInfo(1)->name, "welcome");
+    EXPECT_TRUE(m_output.Contains("Loaded plugin: welcome.so\n"));
+    EXPECT_TRUE(m_output.Contains("Plugin error >> LoadLibrary() 'plugins/.so.so' failed: Code 2\n"));
 }
 
 TEST_F(PluginLoaderTest, APluginFindsItselfInTheRegistryDuringItsEntryPoint)

@@ -147,6 +147,11 @@ TEST(QueryTool, PrintsPlayersAndPing)
     const ToolResult ping = RunQueryTool(TAZU_QUERY_TOOL, {"127.0.0.1", Port(responder), "ping"});
     EXPECT_EQ(ping.nExitCode, 0) << ping.err;
     EXPECT_EQ(ping.out.rfind("ping: ", 0), 0u) << ping.out;
+
+    // HOST:PORT as one argument works like HOST PORT.
+    const ToolResult joined = RunQueryTool(TAZU_QUERY_TOOL, {"127.0.0.1:" + Port(responder), "players"});
+    EXPECT_EQ(joined.nExitCode, 0) << joined.err;
+    EXPECT_EQ(joined.out, "players: 2\n  Alice\n  Bob\n");
 }
 
 TEST(QueryTool, IgnoresStrayDatagramsUntilTheRealAnswer)
@@ -180,6 +185,12 @@ TEST(QueryTool, NoAnswerIsExitCodeOne)
     EXPECT_EQ(timeout.nExitCode, 1);
     EXPECT_NE(timeout.err.find("no answer"), std::string::npos) << timeout.err;
     EXPECT_EQ(silent.Requests(), 1);
+
+    // A name that does not resolve cannot answer either: no usage error. (The
+    // .invalid domain never resolves.)
+    const ToolResult unknown = RunQueryTool(TAZU_QUERY_TOOL, {"no-such-host.invalid", "8192", "ping"});
+    EXPECT_EQ(unknown.nExitCode, 1) << unknown.err;
+    EXPECT_NE(unknown.err.find("cannot resolve no-such-host.invalid"), std::string::npos) << unknown.err;
 }
 
 TEST(QueryTool, UsageErrorsAreExitCodeTwo)
@@ -196,6 +207,10 @@ TEST(QueryTool, UsageErrorsAreExitCodeTwo)
         {"127.0.0.1", "8192", "info", "--timeout"},
         {"--verbose", "127.0.0.1", "8192", "info"},
         {"127.0.0.1", "8192", "info", "extra"},
+        {"127.0.0.1:", "info"},
+        {":8192", "info"},
+        {"127.0.0.1:8192x", "info"},
+        {"127.0.0.1:8192", "8192", "info"},
     };
     for (const auto& arguments : cases) {
         std::string joined;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "core/config_keys.h"
 #include "support/files.h"
 #include "support/output_capture.h"
 
@@ -70,6 +71,7 @@ struct ConfigCase {
     std::string buildCfg;   // empty: no file
     std::function<void(ServerConfig&)> expect;  // applied to the defaults
     std::vector<const char*> warnings;          // keys warned about, in order
+    std::vector<std::string> firstLines = {};   // printed before those warnings
 };
 
 void PrintTo(const ConfigCase& c, std::ostream* os)
@@ -168,7 +170,8 @@ const std::vector<ConfigCase> kCases = {
      },
      {}},
     {"OptionNamesAreCaseSensitive", {"-PORT", "9000", "-allow-server-runas-root"}, "", "",
-     [](ServerConfig& e) { e.bAllowRunAsRoot = true; }, {}},
+     [](ServerConfig& e) { e.bAllowRunAsRoot = true; }, {},
+     {"Warning: unknown command-line option '-PORT' is ignored; did you mean '-port'?"}},
     {"LongLineIsTwoPieces", {}, k600Line, "",
      [](ServerConfig& e) {
          std::strcpy(e.szGameMode, std::string(63, 'g').c_str());
@@ -230,7 +233,7 @@ TEST_P(ConfigTable, AppliesLikeConstruction)
     c.expect(expected);
     ExpectSame(expected, actual);
 
-    std::vector<std::string> expectedWarnings;
+    std::vector<std::string> expectedWarnings = c.firstLines;
     for (const char* key : c.warnings)
         expectedWarnings.push_back(Warning(key));
     EXPECT_EQ(expectedWarnings, output.Lines());
@@ -294,6 +297,82 @@ TEST(Config, AppendNameSuffixAgainAfterARename)
     std::strcpy(config.szNameSuffix, "");
     AppendNameSuffix(config);
     EXPECT_STREQ("Renamed-x", config.szServerName);
+}
+
+// A misspelt key loads nothing; one line names the file, the line and the
+// key that was probably meant. Far-off words and "#" lines stay comments.
+TEST(Config, KeysWithinTwoEditsOfAKnownKeyGetOneHint)
+{
+    ScopedWorkDir dir("tazu-config");
+    ASSERT_TRUE(dir.Ok());
+    dir.Write("server.cfg",
+              "# plugin commented out\n"
+              "plugin welcome\n"
+              "maxplayer 10\r\n"
+              "SERVRNAME Typo\n"
+              "#maxplayer 5\n"
+              "prot 9000\n"
+              "foo bar\n"
+              "map Docks\n"
+              "q 1\n"
+              "query_brust 3\n");
+    dir.Write(kBuildFile, std::string(600, 'x') + "\nadminpas x\n");
+    OutputCapture output;
+    const ServerConfig config = Load({});
+    ExpectSame(ServerConfig(), config);
+    const std::string build = kBuildFile;
+    const std::vector<std::string> expected = {
+        "Warning: 'plugin' in server.cfg line 2 is no key and is ignored; did you mean 'plugins'?",
+        "Warning: 'maxplayer' in server.cfg line 3 is no key and is ignored; did you mean 'maxplayers'?",
+        "Warning: 'SERVRNAME' in server.cfg line 4 is no key and is ignored; did you mean 'servername'?",
+        "Warning: 'prot' in server.cfg line 6 is no key and is ignored; did you mean 'port'?",
+        "Warning: 'query_brust' in server.cfg line 10 is no key and is ignored; did you mean 'query_burst'?",
+        // The long first line is two pieces but one line number.
+        "Warning: 'adminpas' in " + build + " line 2 is no key and is ignored; did you mean 'adminpass'?",
+    };
+    EXPECT_EQ(expected, output.Lines());
+    EXPECT_EQ(expected, output.LogLines());
+}
+
+// An argument that looks like an option but is none gets one line; the value
+// of the option before it never does, whatever it looks like.
+TEST(Config, UnknownCommandLineOptionsGetOneWarningEach)
+{
+    ScopedWorkDir dir("tazu-config");
+    ASSERT_TRUE(dir.Ok());
+    OutputCapture output;
+    const ServerConfig config =
+        Load({"-prot", "9000", "-port", "-5", "-appendname", "-x", "-z", "plain", "--maxplayers", "3", "-h"});
+    EXPECT_EQ(-5, config.nCmdLinePort);
+    EXPECT_STREQ("-x", config.szNameSuffix);
+    EXPECT_EQ(100, config.nMaxPlayersCap);
+    const std::vector<std::string> expected = {
+        "Warning: unknown command-line option '-prot' is ignored; did you mean '-port'?",
+        "Warning: unknown command-line option '-z' is ignored.",
+        "Warning: unknown command-line option '--maxplayers' is ignored; did you mean '-maxplayers'?",
+    };
+    EXPECT_EQ(expected, output.Lines());
+}
+
+// scripts/run.sh writes a commented server.cfg on a first start: it names
+// every key, and as written (all comments) it reads as the defaults, silently.
+TEST(Config, TheRunScriptsTemplateNamesEveryKeyAndChangesNothing)
+{
+    const std::string script = ReadFile(std::string(TAZU_SOURCE_DIR) + "/scripts/run.sh");
+    const size_t begin = script.find("<<'CFG'\n");
+    const size_t end = script.find("\nCFG\n");
+    ASSERT_NE(std::string::npos, begin);
+    ASSERT_NE(std::string::npos, end);
+    const std::string tmpl = script.substr(begin + 8, end + 1 - (begin + 8));
+    for (size_t i = 0; i < g_nConfigKeyCount; ++i)
+        EXPECT_NE(std::string::npos, tmpl.find(std::string("\n# ") + g_aConfigKeys[i].name + " ")) << g_aConfigKeys[i].name;
+
+    ScopedWorkDir dir("tazu-config");
+    ASSERT_TRUE(dir.Ok());
+    dir.Write("server.cfg", tmpl);
+    OutputCapture output;
+    ExpectSame(ServerConfig(), Load({}));
+    EXPECT_TRUE(output.Lines().empty());
 }
 
 TEST(Config, NullArgumentsAreHarmless)

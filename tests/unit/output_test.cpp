@@ -79,8 +79,9 @@ TEST_F(OutputTest, LinesGoToConsoleAndLogButConsoleOnlyLinesSkipTheLog)
     // Each line is in the file at once, before the log is closed.
     EXPECT_EQ("from an earlier run\nPlayer 'Ann' ID 3 connected.\n100%d literal %s\n", ReadFile(m_strLog));
 
+    // The console-only line is printed as formatted, with no second line end.
     EXPECT_EQ("Player 'Ann' ID 3 connected.\n"
-              "** Started Tazu 0.4 Server **\n\n"
+              "** Started Tazu 0.4 Server **\n"
               "Plugin error >> x\n"
               "100%d literal %s\n",
               console.Text());
@@ -96,6 +97,39 @@ TEST_F(OutputTest, LongLinesAreCutAt511OnConsoleAndLog)
     Output("%s", std::string(511, 'y').c_str());
     const std::string cut(511, 'x');
     const std::string expected = cut + "\n" + cut + "\n" + std::string(511, 'y') + "\n";
+    EXPECT_EQ(expected, console.Text());
+    EXPECT_EQ(expected, ReadFile(m_strLog));
+}
+
+// A text from a client or a plugin cannot forge a line of its own: control
+// characters become escapes on the console and in the log alike.
+TEST_F(OutputTest, ControlCharactersInTextAreEscapedSoOneCallIsOneLine)
+{
+    ASSERT_TRUE(OpenLogFile(m_strLog.c_str()));
+    StdoutToFile console(m_strDir + "/console.txt");
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"hi\nPlayer 'root' ID 7 connected.", "hi\\nPlayer 'root' ID 7 connected."},
+        {"\nPlayer 'root' ID 7 connected.", "\\nPlayer 'root' ID 7 connected."},
+        {"a\rb\x1b[2Jc\x7f\x01", "a\\rb\\x1b[2Jc\\x7f\\x01"},
+        {"tab\tstays, UTF-8 \xc3\xa9 too", "tab\tstays, UTF-8 \xc3\xa9 too"},
+        {"a trailing line feed only adds a blank line\n", "a trailing line feed only adds a blank line\n"},
+    };
+    std::string expected;
+    for (const auto& c : cases) {
+        OutputText(c.text);
+        Output("%s", c.text);
+        expected += std::string(c.written) + "\n" + c.written + "\n";
+    }
+    // The server's own layout stays: line feeds that open its format, and
+    // the ones inside the value are still escaped.
+    Output("\n Banner %s", "x\ny");
+    expected += "\n Banner x\\ny\n";
+    // An escape is never split by the 511-character cut.
+    Output("%s\x1b", std::string(509, 'z').c_str());
+    expected += std::string(509, 'z') + "\n";
     EXPECT_EQ(expected, console.Text());
     EXPECT_EQ(expected, ReadFile(m_strLog));
 }
