@@ -1,5 +1,6 @@
 #include "world/vehicle.h"
 
+#include "entities/entity_hold.h"
 #include "net/network.h"
 #include "players/player.h"
 #include "shared/message_ids.h"
@@ -321,7 +322,9 @@ void CVehicle::Process()
         return;
     IVehicleHost& host = Host();
     const uint32_t now = host.Now();
-    Lock();
+    // Callbacks below may delete the vehicle: it then turns inert and the
+    // deletion completes when the hold ends.
+    CEntityHold hold(this);
     if (!m_bJustRespawned && m_bWrecked && m_uWreckRespawnTime != 0 && m_uWreckRespawnTime < now)
         Respawn();
     if (!IsPendingDelete() && m_uLastHeightCheck + VEHICLE_HEIGHT_CHECK_INTERVAL_MS < now) {
@@ -355,7 +358,6 @@ void CVehicle::Process()
         m_bJustRespawned = false;
         PluginManager().OnVehicleRespawn(this, GetWireId());
     }
-    Unlock();
 }
 
 uint8_t CVehicle::GetOccupant(int seat) const

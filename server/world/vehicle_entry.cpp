@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "entities/entity_hold.h"
 #include "net/network.h"
 #include "players/player.h"
 #include "shared/message_ids.h"
@@ -244,34 +245,30 @@ int RequestEnterVehicle(CVehiclePool& pool, CPlayer& player, int vehicleId, uint
         player.m_byEntryState = ENTRY_STATE_ENTERING;
         player.m_usEntryVehicle = vehicle->GetWireId();
         vehicle->MarkUsed();
-        player.Lock();
-        vehicle->Lock();
-        const int seat = choice.bDriver ? 0 : choice.bySeat + 1;
-        const bool allowed = PluginManager().OnPlayerRequestEnterVehicle(&player, player.GetId(), vehicle,
-                                                                         vehicle->GetWireId(), seat);
-        if (!allowed || player.IsPendingDelete() || vehicle->IsPendingDelete()) {
-            LeaveVehicle(pool, player, false);
-            result = ENTRY_REFUSED_BY_PLUGIN;
-        } else {
-            player.m_bEntryGrace = true;
-            player.m_uEntryGraceUntil = now + ENTRY_GRACE_MS;
-            host.StreamInFor(player.GetId(), *vehicle);
-            BitWriter out;
-            WriteEntryHeader(out, MSG_VEHICLE_ENTRY_ACCEPTED, player, vehicleId, doorCode, doorDetail, seatKind);
-            host.SendToPlayerViewers(player, out, REL_RELIABLE);
-            out.WriteU8(vehicle->m_byRadio);
-            out.WriteBit(vehicle->m_bRadioLocked);
-            host.SendToPlayer(player.GetId(), out, REL_RELIABLE);
+        // The plugins may delete either; both stay valid until the holds end.
+        CEntityHold playerHold(&player);
+        {
+            CEntityHold vehicleHold(vehicle);
+            const int seat = choice.bDriver ? 0 : choice.bySeat + 1;
+            const bool allowed = PluginManager().OnPlayerRequestEnterVehicle(&player, player.GetId(), vehicle,
+                                                                             vehicle->GetWireId(), seat);
+            if (!allowed || player.IsPendingDelete() || vehicle->IsPendingDelete()) {
+                LeaveVehicle(pool, player, false);
+                result = ENTRY_REFUSED_BY_PLUGIN;
+            } else {
+                player.m_bEntryGrace = true;
+                player.m_uEntryGraceUntil = now + ENTRY_GRACE_MS;
+                host.StreamInFor(player.GetId(), *vehicle);
+                BitWriter out;
+                WriteEntryHeader(out, MSG_VEHICLE_ENTRY_ACCEPTED, player, vehicleId, doorCode, doorDetail, seatKind);
+                host.SendToPlayerViewers(player, out, REL_RELIABLE);
+                out.WriteU8(vehicle->m_byRadio);
+                out.WriteBit(vehicle->m_bRadioLocked);
+                host.SendToPlayer(player.GetId(), out, REL_RELIABLE);
+            }
         }
-        vehicle->Unlock();
-        if (result != ENTRY_BEGUN && !player.IsPendingDelete()) {
-            BitWriter out;
-            WriteEntryHeader(out, MSG_VEHICLE_ENTRY_REFUSED, player, vehicleId, doorCode, doorDetail, seatKind);
-            out.WriteU8(static_cast<uint8_t>(result));
-            host.SendToPlayer(player.GetId(), out, REL_RELIABLE);
-        }
-        player.Unlock();
-        return result;
+        if (result == ENTRY_BEGUN || player.IsPendingDelete())
+            return result;
     }
     BitWriter out;
     WriteEntryHeader(out, MSG_VEHICLE_ENTRY_REFUSED, player, vehicleId, doorCode, doorDetail, seatKind);
@@ -333,11 +330,10 @@ bool ConfirmDriverSeat(CVehiclePool& pool, CPlayer& player, int vehicleId)
             player.m_byEntryState == ENTRY_STATE_ENTERING && EntryDoorMatches(*vehicle, player)) {
             CompleteEntry(*vehicle, player);
             vehicle->m_byDriverState = SEAT_TAKEN;
-            vehicle->Lock();
+            CEntityHold hold(vehicle);
             PluginManager().OnPlayerEnterVehicle(&player, player.GetId(), vehicle, vehicle->GetWireId(), 0);
             vehicle->m_nSyncMode = VEHICLE_SYNC_DRIVER;
             vehicle->SetSyncer(player.GetId());
-            vehicle->Unlock();
             return true;
         }
         lift = 2.0f;
@@ -361,13 +357,12 @@ bool ConfirmPassengerSeat(CVehiclePool& pool, CPlayer& player, int vehicleId, in
             player.m_byEntryState == ENTRY_STATE_ENTERING && EntryDoorMatches(*vehicle, player)) {
             CompleteEntry(*vehicle, player);
             vehicle->m_abyPassengerState[seat] = SEAT_TAKEN;
-            vehicle->Lock();
+            CEntityHold hold(vehicle);
             if (vehicle->m_nSyncMode != VEHICLE_SYNC_DRIVER && vehicle->m_nSyncMode != VEHICLE_SYNC_PASSENGER) {
                 vehicle->m_nSyncMode = VEHICLE_SYNC_PASSENGER;
                 vehicle->SetSyncer(player.GetId());
             }
             PluginManager().OnPlayerEnterVehicle(&player, player.GetId(), vehicle, vehicle->GetWireId(), seat + 1);
-            vehicle->Unlock();
             return true;
         }
     }
@@ -422,11 +417,8 @@ void LeaveVehicle(CVehiclePool& pool, CPlayer& player, bool raiseCallback)
         (vehicle->m_nSyncMode == VEHICLE_SYNC_DRIVER || vehicle->m_nSyncMode == VEHICLE_SYNC_PASSENGER))
         vehicle->ReassignSyncer();
     if (raiseCallback) {
-        if (vehicle)
-            vehicle->Lock();
+        CEntityHold hold(vehicle);
         PluginManager().OnPlayerExitVehicle(&player, slot, vehicle, vehicleId);
-        if (vehicle)
-            vehicle->Unlock();
     }
 }
 
