@@ -11,7 +11,7 @@
 #include "RakPeerInterface.h"
 #include "core/banlist.h"
 #include "core/server.h"
-#include "net/join.h"
+#include "session/connections.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"

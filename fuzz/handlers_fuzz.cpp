@@ -22,7 +22,7 @@
 #include "core/server.h"
 #include "fuzz_server.h"
 #include "MessageIdentifiers.h"
-#include "net/handler_table.h"
+#include "session/handler_table.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"

@@ -25,9 +25,9 @@
 
 #include "MessageIdentifiers.h"
 #include "RakPeerInterface.h"
-#include "core/output.h"
+#include "platform/output.h"
 #include "core/server.h"
-#include "net/join.h"
+#include "session/connections.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"

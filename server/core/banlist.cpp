@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
-#include "core/output.h"
+#include "platform/output.h"
 #include "core/server.h"
 #include "net/network.h"
 

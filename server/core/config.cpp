@@ -6,7 +6,7 @@
 #include <strings.h>
 
 #include "core/config_keys.h"
-#include "core/output.h"
+#include "platform/output.h"
 
 namespace {
 
@@ -336,17 +336,4 @@ void ReadConfigFiles(ServerConfig& config)
     // The build's own file comes second, so its values win.
     ReadConfigFile(config, "server.cfg");
     ReadConfigFile(config, BUILD_CONFIG_FILE);
-}
-
-void AppendNameSuffix(ServerConfig& config)
-{
-    const size_t suffixLength = std::strlen(config.szNameSuffix);
-    if (suffixLength == 0)
-        return;
-    constexpr size_t kMaxName = sizeof(config.szServerName) - 1;  // 127
-    size_t nameLength = std::strlen(config.szServerName);
-    if (nameLength + suffixLength > kMaxName)
-        nameLength = kMaxName - suffixLength;  // the suffix (at most 63) always fits whole
-    std::memcpy(config.szServerName + nameLength, config.szNameSuffix, suffixLength);
-    config.szServerName[nameLength + suffixLength] = '\0';
 }

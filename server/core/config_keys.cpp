@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/config.h"
-#include "core/output.h"
+#include "platform/output.h"
 
 const ConfigName g_aConfigKeys[] = {
     {"servername", "TEXT", "server name, up to 127 characters (default: Tazu Server)"},

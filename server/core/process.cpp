@@ -6,9 +6,9 @@
 
 #include "core/config.h"
 #include "core/config_keys.h"
-#include "core/output.h"
+#include "platform/output.h"
 #include "core/server.h"
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
 #include "platform/sleep.h"

@@ -1,9 +1,12 @@
 #include "core/server.h"
 
-#include "core/output.h"
+#include "content/weapon_data.h"
+#include "platform/output.h"
 #include "core/server_host.h"
 #include "net/connection_guard.h"
-#include "net/handler_table.h"
+#include "session/connections.h"
+#include "session/handler_table.h"
+#include "session/query_state.h"
 #include "net/network.h"
 #include "net/query.h"
 #include "players/player_pool.h"
@@ -13,6 +16,7 @@
 #include "world/pickup.h"
 #include "core/vehicle_host.h"
 #include "world/vehicle.h"
+#include "world/world_tables.h"
 
 CServer* g_pServer = nullptr;
 
@@ -25,15 +29,17 @@ const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
 CServer::CServer(IClock& clock)
     : m_clock(clock),
       m_pHost(std::make_unique<CServerHost>(*this)),
-      m_world(m_config, m_sink, *m_pHost),
-      m_weaponData(m_sink)
+      m_pWorld(std::make_unique<CWorldSettings>(m_config, m_sink, *m_pHost)),
+      m_pConnections(std::make_unique<CConnectionTable>()),
+      m_pWeaponData(std::make_unique<CWeaponData>(m_sink)),
+      m_pWorldTables(std::make_unique<CWorldTables>(m_sink))
 {
     g_pServer = this;
 }
 
 PlayerServices CServer::GetPlayerServices()
 {
-    return PlayerServices{m_sink, m_world, m_weaponData, *m_pHost};
+    return PlayerServices{m_sink, *m_pWorld, *m_pWeaponData, *m_pHost};
 }
 
 // Shutdown: the pools go first (their entities' destruction still sends and
@@ -56,8 +62,10 @@ CServer::~CServer()
         m_pPlayerPool->DeleteAll();
     m_pVehiclePool.reset();
     m_pPlayerPool.reset();
+    m_pWorldTables->Blips().SetPlayers(nullptr);
     // 4. Streamer.
-    // 5. Radio stream table.
+    // 5. Radio stream table (it goes with the server object; nothing is
+    //    announced).
 
     // 6. Network endpoint: shuts the peer down with its disconnection notices.
     m_sink.SetEndpoint(nullptr);
@@ -71,18 +79,18 @@ CServer::~CServer()
 bool CServer::Construct(int argc, const char* const* argv)
 {
     // 1. Player classes, spawn-screen vectors, class selection on.
-    m_world.ResetPlayerClasses();
+    m_pWorld->ResetPlayerClasses();
 
     // 2./5. Configuration defaults, version text included.
     m_config = ServerConfig();
 
     // 3. Connection slots cleared; the identification sweep starts from 0.
-    m_connections.Clear();
+    m_pConnections->Clear();
     m_uLastSweep = 0;
 
     // 4. World defaults and the clock fields.
     m_uTime = m_clock.Milliseconds();
-    m_world.Reset(m_uTime);
+    m_pWorld->Reset(m_uTime);
 
     // 6./7. Command line, server.cfg, the build's own file, the name suffix.
     ApplyCommandLine(m_config, argc, argv);
@@ -93,6 +101,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     PluginManager().LoadPluginList(m_config.szPlugins);
 
     // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
+    m_pWorldTables->KeyBinds().ResetAll(false);
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
 
@@ -108,7 +117,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     // datagram on. It times its rate limit on the system clock: it runs on
     // RakNet's receive thread, where the server's own clock is not to be read.
     m_pQuery = std::make_unique<CQueryHandler>(SystemClock(), QueryRateSettingsFromConfig(m_config));
-    m_pQuery->Publish(BuildQuerySnapshot(*this));
+    m_pQuery->Publish(BuildQuerySnapshot(m_config, m_pPlayerPool.get()));
     // The handshake budget sits in front of RakNet for the same reason and on
     // the same clock.
     m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
@@ -129,11 +138,13 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 15. Player, vehicle, pickup and object pools, radio stream table,
     //     checkpoint pool, in this order.
     m_pPlayerPool = std::make_unique<CPlayerPool>(GetPlayerServices());
+    m_pPlayerPool->SetWorldTables(m_pWorldTables.get());
+    m_pWorldTables->Blips().SetPlayers(m_pPlayerPool.get());
     m_pVehicleHost = std::make_unique<CServerVehicleHost>(*this);
     m_pVehiclePool = std::make_unique<CVehiclePool>(*m_pVehicleHost);
     m_pPickupPool = std::make_unique<CPickupPool>();
     m_pObjectPool = std::make_unique<CObjectPool>();
-    // (the radio stream table comes here)
+    // (the radio stream table is a member: it exists from the start)
     m_pCheckpointPool = std::make_unique<CCheckpointPool>();
 
     // 16. Console only: these lines never go to the log.
@@ -156,7 +167,7 @@ bool CServer::Construct(int argc, const char* const* argv)
 void CServer::PublishQueryState()
 {
     if (m_pQuery)
-        m_pQuery->Publish(BuildQuerySnapshot(*this));
+        m_pQuery->Publish(BuildQuerySnapshot(m_config, m_pPlayerPool.get()));
 }
 
 void CServer::AddPerfCounter(int index, uint64_t microseconds)
@@ -185,8 +196,7 @@ void CServer::RunPerformanceReport()
     m_uLastPerfReport = m_uTime;
 }
 
-// SweepUnidentifiedConnections() lives with the connection-slot table, in
-// net/join.cpp.
+// SweepUnidentifiedConnections() is in server_connections.cpp.
 
 void CServer::Tick()
 {
@@ -232,8 +242,9 @@ void CServer::Tick()
     }
     // 8. Streamer pass (counters 0 and 1).
     // 9. Game clock and its periodic time messages.
-    m_world.Tick(m_uTime);
+    m_pWorld->Tick(m_uTime);
     // 10. Pending key-bind changes.
+    m_pWorldTables->KeyBinds().Flush();
 
     // 11. The plugins' frame callback.
     const uint64_t frameStart = m_clock.Microseconds();

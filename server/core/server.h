@@ -10,13 +10,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "content/weapon_data.h"
 #include "core/banlist.h"
 #include "core/config.h"
-#include "net/join.h"
 #include "net/message_sink.h"
 #include "platform/clock.h"
-#include "world/world_settings.h"
 
 class CNetwork;
 class CQueryHandler;
@@ -28,6 +25,10 @@ class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
 class CServerHost;
+class CConnectionTable;
+class CWorldSettings;
+class CWeaponData;
+class CWorldTables;
 struct PlayerServices;
 
 enum PerfCounter : int {
@@ -81,8 +82,8 @@ public:
     CConnectionGuard* GetConnectionGuard() { return m_pGuard.get(); }
 
     // ---- World settings, entity pools (null until construction makes them).
-    CWorldSettings& GetWorld() { return m_world; }
-    const CWorldSettings& GetWorld() const { return m_world; }
+    CWorldSettings& GetWorld() { return *m_pWorld; }
+    const CWorldSettings& GetWorld() const { return *m_pWorld; }
     CPlayerPool* GetPlayerPool() { return m_pPlayerPool.get(); }
     const CPlayerPool* GetPlayerPool() const { return m_pPlayerPool.get(); }
     CVehiclePool* GetVehiclePool() { return m_pVehiclePool.get(); }
@@ -90,16 +91,20 @@ public:
     CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
     // Weapon-data overrides (live as long as the server).
-    CWeaponData& GetWeaponData() { return m_weaponData; }
+    CWeaponData& GetWeaponData() { return *m_pWeaponData; }
     // Where every message to clients goes (drops them while there is no
     // endpoint).
     IMessageSink& GetSink() { return m_sink; }
+    // Coordinate blips, key binds and radio streams (live as long as the
+    // server).
+    CWorldTables& GetWorldTables() { return *m_pWorldTables; }
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
 
-    // ---- Connections (join.cpp). A connection slot is the player slot.
-    CConnectionTable& GetConnections() { return m_connections; }
+    // ---- Connections (server_connections.cpp). A connection slot is the
+    // player slot.
+    CConnectionTable& GetConnections() { return *m_pConnections; }
     uint8_t GetConnectionState(int slot) const;
     void SetConnectionState(int slot, uint8_t state);
     // Removes the player in the slot, if any (179 first unless silent), and
@@ -108,12 +113,6 @@ public:
     // Bans the player's address, removes the player and closes the
     // connection.
     void Ban(int slot);
-    // True when the message must be dropped: the connection has not joined
-    // (and has now been kicked silently).
-    bool CheckJoined(int slot);
-    // True when the join request must be dropped: the connection is not
-    // waiting for one (and has now been kicked silently).
-    bool CheckJoining(int slot);
 
     // ---- Ban list (banlist.cpp).
     void LoadBanList();
@@ -132,8 +131,7 @@ private:
     // Seconds since the previous call; the first call reports about 0.
     float MeasureElapsedSeconds();
     void RunPerformanceReport();
-    // Drops connections that never sent their join request in time; filled
-    // by the connection-slot table.
+    // Drops connections that never sent their join request in time.
     void SweepUnidentifiedConnections();
 
     IClock& m_clock;
@@ -146,10 +144,11 @@ private:
 
     CEndpointSink m_sink;
     std::unique_ptr<CServerHost> m_pHost;
-    CWorldSettings m_world;
-    CConnectionTable m_connections;
+    std::unique_ptr<CWorldSettings> m_pWorld;
+    std::unique_ptr<CConnectionTable> m_pConnections;
     CBanList m_banList{NetworkBanTarget()};
-    CWeaponData m_weaponData;
+    std::unique_ptr<CWeaponData> m_pWeaponData;
+    std::unique_ptr<CWorldTables> m_pWorldTables;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<IVehicleHost> m_pVehicleHost;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;

@@ -5,6 +5,7 @@
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
 #include "world/vehicle.h"
+#include "world/world_settings.h"
 #include "world/vehicle_entry.h"
 
 // Until the streamer serves vehicles, nobody has one streamed in: the

@@ -45,6 +45,13 @@ public:
     static bool IsValidId(int id) { return id >= FIRST_ID && id <= LAST_ID; }
 
     TEntity* Get(int id) const { return IsValidId(id) ? m_apSlots[id - FIRST_ID] : nullptr; }
+    // As Get, but null for an entity on its way out (it takes part in
+    // nothing any more).
+    TEntity* GetLive(int id) const
+    {
+        TEntity* entity = Get(id);
+        return entity && !entity->IsPendingDelete() ? entity : nullptr;
+    }
 
     // True when this call destroyed the entity. A locked entity only turns
     // inert here; its last Unlock() completes the deletion.

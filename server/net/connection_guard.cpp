@@ -5,7 +5,7 @@
 #include "MessageIdentifiers.h"
 #include "RakNetDefines.h"
 #include "RakPeerInterface.h"
-#include "core/config.h"
+#include "platform/server_config.h"
 #include "platform/clock.h"
 
 // Our RakNet patch sets how long RakNet keeps a slot for an unfinished

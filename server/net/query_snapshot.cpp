@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "core/config.h"
-#include "core/server.h"
-#include "players/player_pool.h"
+#include "platform/server_config.h"
 
 namespace {
 
@@ -23,21 +21,6 @@ uint16_t ClampToU16(int32_t value)
     if (value > 0xFFFF)
         return 0xFFFF;
     return static_cast<uint16_t>(value);
-}
-
-static_assert(MAX_PLAYERS == QuerySnapshot::MAX_PLAYERS, "one query entry per player slot");
-static_assert(sizeof(CPlayer::m_szName) <= QuerySnapshot::NAME_CAPACITY, "a nickname fits its query entry");
-
-// Every player the pool holds, so that the count matches the pool's own.
-void AddPoolPlayers(const CServer& server, QuerySnapshot& snapshot)
-{
-    const CPlayerPool* pool = server.GetPlayerPool();
-    if (!pool)
-        return;
-    for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
-        if (const CPlayer* player = pool->Get(slot))
-            snapshot.AddPlayer(slot, player->GetName());
-    }
 }
 
 }  // namespace
@@ -65,12 +48,4 @@ bool QuerySnapshot::AddPlayer(int slot, const char* name)
         ++usPlayerCount;
     }
     return true;
-}
-
-std::shared_ptr<const QuerySnapshot> BuildQuerySnapshot(const CServer& server)
-{
-    auto snapshot = std::make_shared<QuerySnapshot>();
-    snapshot->SetSettings(server.GetConfig());
-    AddPoolPlayers(server, *snapshot);
-    return snapshot;
 }

@@ -3,13 +3,12 @@
 // server on the main thread. The query handler answers from RakNet's receive
 // thread, so it never looks at the live settings or the player pool; the main
 // thread builds a fresh snapshot whenever one of these values changes and
-// publishes it (CServer::PublishQueryState), and a published snapshot is
-// never written again.
+// publishes it (BuildQuerySnapshot in session/query_state.h), and a
+// published snapshot is never written again.
 #include <cstdint>
 #include <memory>
 
 struct ServerConfig;
-class CServer;
 
 struct QuerySnapshot {
     static constexpr int MAX_PLAYERS = 100;     // player slots 0 to 99
@@ -36,6 +35,3 @@ struct QuerySnapshot {
     // Adding a slot twice replaces the name without counting it again.
     bool AddPlayer(int slot, const char* name);
 };
-
-// The snapshot of the server as it stands now. Main thread only.
-std::shared_ptr<const QuerySnapshot> BuildQuerySnapshot(const CServer& server);

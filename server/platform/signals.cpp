@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 
 namespace {
 // Runs in signal context: a lock-free byte store and nothing else.

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "content/weapon_data.h"
-#include "core/announce.h"
+#include "players/announce.h"
 #include "entities/entity_hold.h"
 #include "net/message_sink.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"
+#include "players/player_world_tables.h"
 #include "plugins/plugin_manager.h"
 #include "shared/address.h"
 #include "shared/message_ids.h"
@@ -58,12 +59,14 @@ void CPlayer::SendJoinMessages()
     // player's worlds, key binds and radio streams (each only when its table
     // holds something).
     services.weaponData.SendWeaponData(m_nId);
+    if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
+        tables->SendJoinTables(*this);
     // Then the others learn about the newcomer, and the operator and chat
     // hear of it.
     BitWriter out;
     WriteJoinedMessage(out);
     services.sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
-    AnnounceConnect(*this);
+    AnnounceConnect(*this, services.world);
 }
 
 void CPlayer::SendServerInfo()
@@ -109,7 +112,7 @@ CPlayer::~CPlayer()
 {
     const uint8_t reason = m_byQuitReason;
     // Spectators of this player stop spectating (with spectating).
-    AnnounceDisconnect(*this, reason);
+    AnnounceDisconnect(*this, reason, m_pool.Services().world);
     // Out of any vehicle (with vehicle entry), out of the world grid and
     // streaming (with streaming).
     BitWriter out;

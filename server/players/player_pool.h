@@ -8,6 +8,7 @@
 
 class IMessageSink;
 class CWorldSettings;
+class IPlayerWorldTables;
 class CWeaponData;
 
 // What players need of the server beyond their pool's own state; the server
@@ -49,6 +50,9 @@ public:
     ~CPlayerPool() { DeleteAll(); }
 
     const PlayerServices& Services() const { return m_services; }
+    // The world room's tables, sent at join (null: none).
+    void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
+    IPlayerWorldTables* GetWorldTables() const { return m_pWorldTables; }
 
     // Builds the player in the slot, joined at `now`, and raises
     // OnPlayerConnect. False when the slot is taken or out of range, the name
@@ -84,5 +88,6 @@ public:
 
 private:
     PlayerServices m_services;
+    IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
 };

@@ -3,10 +3,10 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "core/announce.h"
-#include "core/output.h"
+#include "players/text_messages.h"
+#include "platform/output.h"
 #include "core/server.h"
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"
 #include "plugins/function_table.h"
@@ -163,7 +163,7 @@ int32_t TAZU_CALL SendClientData(int32_t playerId, const void* data, size_t leng
     // from a shorter block.
     if (!FitsIn32Bits(length))
         return FuncResult(OutOfRange);
-    SendScriptData(playerId, static_cast<const uint8_t*>(data), static_cast<uint32_t>(length));
+    SendScriptData(g_pServer->GetSink(), playerId, static_cast<const uint8_t*>(data), static_cast<uint32_t>(length));
     return FuncResult(Ok);
 }
 
@@ -191,7 +191,7 @@ int32_t TAZU_CALL SendClientMessage(int32_t playerId, uint32_t colour, const cha
     const int32_t code = FormatMessageFor(playerId, text, format, args);
     va_end(args);
     if (code == Ok || code == InputTooLong)
-        SendColouredText(playerId, colour, text.Text());
+        SendColouredText(g_pServer->GetSink(), playerId, colour, text.Text());
     return FuncResult(code);
 }
 
@@ -203,7 +203,7 @@ int32_t TAZU_CALL SendGameMessage(int32_t playerId, int32_t type, const char* fo
     const int32_t code = FormatMessageFor(playerId, text, format, args);
     va_end(args);
     if (code == Ok || code == InputTooLong)
-        SendGameText(playerId, static_cast<uint32_t>(type), text.Text());
+        SendGameText(g_pServer->GetSink(), playerId, static_cast<uint32_t>(type), text.Text());
     return FuncResult(code);
 }
 

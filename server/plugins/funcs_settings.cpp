@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "content/weapon_data.h"
-#include "core/config.h"
+#include "platform/server_config.h"
 #include "core/server.h"
 #include "plugins/function_table.h"
 #include "world/world_settings.h"

@@ -11,6 +11,7 @@
 #include "content/handling_rules.h"
 #include "core/server.h"
 #include "players/player_pool.h"
+#include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"
 #include "world/vehicle.h"
 #include "world/vehicle_entry.h"
@@ -19,17 +20,9 @@ namespace {
 
 CVehiclePool* Vehicles() { return g_pServer ? g_pServer->GetVehiclePool() : nullptr; }
 
-CVehicle* FindVehicle(int32_t vehicleId)
-{
-    CVehiclePool* pool = Vehicles();
-    return pool ? pool->Get(vehicleId) : nullptr;
-}
+CVehicle* FindVehicle(int32_t vehicleId) { return FindIn(Vehicles(), vehicleId); }
 
-CPlayer* FindPlayer(int32_t playerId)
-{
-    CPlayerPool* pool = g_pServer ? g_pServer->GetPlayerPool() : nullptr;
-    return pool ? pool->Get(playerId) : nullptr;
-}
+CPlayer* FindPlayer(int32_t playerId) { return FindIn(g_pServer ? g_pServer->GetPlayerPool() : nullptr, playerId); }
 
 // Out pointers may be null; on failure every non-null one receives 0.
 void Out(float* target, float value)
@@ -59,27 +52,6 @@ int32_t OutQuaternion(int32_t vehicleId, float* x, float* y, float* z, float* w,
     return FuncResult(vehicle ? Ok : NotFound);
 }
 
-// An action on a found vehicle; the vehicle ignores it while pending deletion.
-template <class F>
-int32_t Act(int32_t vehicleId, F&& action)
-{
-    CVehicle* vehicle = FindVehicle(vehicleId);
-    if (!vehicle)
-        return FuncResult(NotFound);
-    action(*vehicle);
-    return FuncResult(Ok);
-}
-
-// A value of a found vehicle, or the failure value with NotFound.
-template <class T, class F>
-T Get(int32_t vehicleId, T failure, F&& select)
-{
-    const CVehicle* vehicle = FindVehicle(vehicleId);
-    if (!vehicle)
-        return FuncValue<T>(failure, NotFound);
-    return FuncValue<T>(select(*vehicle), Ok);
-}
-
 // ---- Creation, options, syncer, world
 
 int32_t TAZU_CALL CreateVehicle(int32_t model, int32_t world, float x, float y, float z, float angle, int32_t colour1,
@@ -94,7 +66,7 @@ int32_t TAZU_CALL CreateVehicle(int32_t model, int32_t world, float x, float y, 
 
 int32_t TAZU_CALL DeleteVehicle(int32_t vehicleId)
 {
-    return Act(vehicleId, [](CVehicle& v) { v.GetPool().Delete(v.GetId()); });
+    return EntityAction(FindVehicle(vehicleId), [](CVehicle& v) { v.GetPool().Delete(v.GetId()); });
 }
 
 int32_t TAZU_CALL SetVehicleOption(int32_t vehicleId, int32_t option, uint8_t enabled)
@@ -117,12 +89,12 @@ uint8_t TAZU_CALL GetVehicleOption(int32_t vehicleId, int32_t option)
 
 int32_t TAZU_CALL GetVehicleSyncer(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_bySyncer; });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_bySyncer; });
 }
 
 int32_t TAZU_CALL GetVehicleSyncMode(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_nSyncMode; });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_nSyncMode; });
 }
 
 uint8_t TAZU_CALL IsVehicleStreamedForPlayer(int32_t vehicleId, int32_t playerId)
@@ -135,17 +107,17 @@ uint8_t TAZU_CALL IsVehicleStreamedForPlayer(int32_t vehicleId, int32_t playerId
 
 int32_t TAZU_CALL SetVehicleWorld(int32_t vehicleId, int32_t world)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetWorld(world); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetWorld(world); });
 }
 
 int32_t TAZU_CALL GetVehicleWorld(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_usWorld; });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_usWorld; });
 }
 
 int32_t TAZU_CALL GetVehicleModel(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_usModel; });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_usModel; });
 }
 
 int32_t TAZU_CALL GetVehicleOccupant(int32_t vehicleId, int32_t seat)
@@ -160,34 +132,34 @@ int32_t TAZU_CALL GetVehicleOccupant(int32_t vehicleId, int32_t seat)
 
 int32_t TAZU_CALL RespawnVehicle(int32_t vehicleId)
 {
-    return Act(vehicleId, [](CVehicle& v) { v.Respawn(); });
+    return EntityAction(FindVehicle(vehicleId), [](CVehicle& v) { v.Respawn(); });
 }
 
 int32_t TAZU_CALL SetVehicleExtra(int32_t vehicleId, int32_t value)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetExtra(static_cast<uint8_t>(value)); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetExtra(static_cast<uint8_t>(value)); });
 }
 
 int32_t TAZU_CALL GetVehicleExtra(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_byExtra; });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_byExtra; });
 }
 
 int32_t TAZU_CALL ExplodeVehicle(int32_t vehicleId)
 {
-    return Act(vehicleId, [](CVehicle& v) { v.Explode(-1, true); });
+    return EntityAction(FindVehicle(vehicleId), [](CVehicle& v) { v.Explode(-1, true); });
 }
 
 uint8_t TAZU_CALL IsVehicleWrecked(int32_t vehicleId)
 {
-    return Get<uint8_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_bWrecked ? 1 : 0; });
+    return EntityValue<uint8_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_bWrecked ? 1 : 0; });
 }
 
 // ---- Position, rotation, speed
 
 int32_t TAZU_CALL SetVehiclePosition(int32_t vehicleId, float x, float y, float z, uint8_t removeOccupants)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetPosition(Vector3(x, y, z), removeOccupants != 0, true); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetPosition(Vector3(x, y, z), removeOccupants != 0, true); });
 }
 
 int32_t TAZU_CALL GetVehiclePosition(int32_t vehicleId, float* x, float* y, float* z)
@@ -197,12 +169,12 @@ int32_t TAZU_CALL GetVehiclePosition(int32_t vehicleId, float* x, float* y, floa
 
 int32_t TAZU_CALL SetVehicleRotation(int32_t vehicleId, float x, float y, float z, float w)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetRotation(Quaternion(x, y, z, w), true); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetRotation(Quaternion(x, y, z, w), true); });
 }
 
 int32_t TAZU_CALL SetVehicleRotationEuler(int32_t vehicleId, float x, float y, float z)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetRotationEuler(Vector3(x, y, z)); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetRotationEuler(Vector3(x, y, z)); });
 }
 
 int32_t TAZU_CALL GetVehicleRotation(int32_t vehicleId, float* x, float* y, float* z, float* w)
@@ -218,7 +190,7 @@ int32_t TAZU_CALL GetVehicleRotationEuler(int32_t vehicleId, float* x, float* y,
 // Slots 190 and 192: replace, add, or add in the vehicle's own frame.
 int32_t PushSpeed(int32_t vehicleId, const Vector3& v, bool add, bool relative, bool turn)
 {
-    return Act(vehicleId, [&](CVehicle& vehicle) {
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& vehicle) {
         if (!add) {
             const Vector3 value = relative ? Rotate(vehicle.m_quatRotation, v) : v;
             if (turn)
@@ -264,7 +236,7 @@ int32_t TAZU_CALL GetVehicleTurnSpeed(int32_t vehicleId, float* x, float* y, flo
 
 int32_t TAZU_CALL SetVehicleSpawnPosition(int32_t vehicleId, float x, float y, float z)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetSpawnPosition(Vector3(x, y, z)); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetSpawnPosition(Vector3(x, y, z)); });
 }
 
 int32_t TAZU_CALL GetVehicleSpawnPosition(int32_t vehicleId, float* x, float* y, float* z)
@@ -274,12 +246,12 @@ int32_t TAZU_CALL GetVehicleSpawnPosition(int32_t vehicleId, float* x, float* y,
 
 int32_t TAZU_CALL SetVehicleSpawnRotation(int32_t vehicleId, float x, float y, float z, float w)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetSpawnRotation(Quaternion(x, y, z, w)); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetSpawnRotation(Quaternion(x, y, z, w)); });
 }
 
 int32_t TAZU_CALL SetVehicleSpawnRotationEuler(int32_t vehicleId, float x, float y, float z)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetSpawnRotation(EulerToQuaternion(Vector3(x, y, z))); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetSpawnRotation(EulerToQuaternion(Vector3(x, y, z))); });
 }
 
 int32_t TAZU_CALL GetVehicleSpawnRotation(int32_t vehicleId, float* x, float* y, float* z, float* w)
@@ -294,29 +266,29 @@ int32_t TAZU_CALL GetVehicleSpawnRotationEuler(int32_t vehicleId, float* x, floa
 
 int32_t TAZU_CALL SetVehicleIdleRespawnTime(int32_t vehicleId, int32_t milliseconds)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetIdleRespawnTime(static_cast<uint32_t>(milliseconds)); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetIdleRespawnTime(static_cast<uint32_t>(milliseconds)); });
 }
 
 int32_t TAZU_CALL GetVehicleIdleRespawnTime(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return static_cast<int32_t>(v.m_uIdleRespawnTime); });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return static_cast<int32_t>(v.m_uIdleRespawnTime); });
 }
 
 // ---- Health, colours, damage, radio
 
 int32_t TAZU_CALL SetVehicleHealth(int32_t vehicleId, float health)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetHealth(health, true); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetHealth(health, true); });
 }
 
 float TAZU_CALL GetVehicleHealth(int32_t vehicleId)
 {
-    return Get<float>(vehicleId, 0.0f, [](const CVehicle& v) { return v.m_fHealth; });
+    return EntityValue<float>(FindVehicle(vehicleId), 0.0f, [](const CVehicle& v) { return v.m_fHealth; });
 }
 
 int32_t TAZU_CALL SetVehicleColours(int32_t vehicleId, int32_t colour1, int32_t colour2)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetColours(colour1, colour2); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetColours(colour1, colour2); });
 }
 
 int32_t TAZU_CALL GetVehicleColours(int32_t vehicleId, int32_t* colour1, int32_t* colour2)
@@ -335,42 +307,42 @@ int32_t TAZU_CALL GetVehicleColours(int32_t vehicleId, int32_t* colour1, int32_t
 
 int32_t TAZU_CALL SetVehiclePartStatus(int32_t vehicleId, int32_t part, int32_t status)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetPartStatus(part, status); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetPartStatus(part, status); });
 }
 
 int32_t TAZU_CALL GetVehiclePartStatus(int32_t vehicleId, int32_t part)
 {
-    return Get<int32_t>(vehicleId, 0, [&](const CVehicle& v) { return v.GetPartStatus(part); });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [&](const CVehicle& v) { return v.GetPartStatus(part); });
 }
 
 int32_t TAZU_CALL SetVehicleTyreStatus(int32_t vehicleId, int32_t tyre, int32_t status)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetTyreStatus(tyre, status); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetTyreStatus(tyre, status); });
 }
 
 int32_t TAZU_CALL GetVehicleTyreStatus(int32_t vehicleId, int32_t tyre)
 {
-    return Get<int32_t>(vehicleId, 0, [&](const CVehicle& v) { return v.GetTyreStatus(tyre); });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [&](const CVehicle& v) { return v.GetTyreStatus(tyre); });
 }
 
 int32_t TAZU_CALL SetVehicleDamage(int32_t vehicleId, uint32_t damage)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetDamage(damage); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetDamage(damage); });
 }
 
 uint32_t TAZU_CALL GetVehicleDamage(int32_t vehicleId)
 {
-    return Get<uint32_t>(vehicleId, 0u, [](const CVehicle& v) { return v.m_uDamage; });
+    return EntityValue<uint32_t>(FindVehicle(vehicleId), 0u, [](const CVehicle& v) { return v.m_uDamage; });
 }
 
 int32_t TAZU_CALL SetVehicleRadio(int32_t vehicleId, int32_t station)
 {
-    return Act(vehicleId, [&](CVehicle& v) { v.SetRadio(station, -1); });
+    return EntityAction(FindVehicle(vehicleId), [&](CVehicle& v) { v.SetRadio(station, -1); });
 }
 
 int32_t TAZU_CALL GetVehicleRadio(int32_t vehicleId)
 {
-    return Get<int32_t>(vehicleId, 0, [](const CVehicle& v) { return v.m_byRadio; });
+    return EntityValue<int32_t>(FindVehicle(vehicleId), 0, [](const CVehicle& v) { return v.m_byRadio; });
 }
 
 int32_t TAZU_CALL GetVehicleAuxPair(int32_t vehicleId, float* first, float* second)
@@ -477,7 +449,7 @@ int32_t TAZU_CALL ResetVehicleHandlingRule(int32_t vehicleId, int32_t rule)
 
 int32_t TAZU_CALL ResetVehicleHandling(int32_t vehicleId)
 {
-    return Act(vehicleId, [](CVehicle& v) { ResetVehicle(v); });
+    return EntityAction(FindVehicle(vehicleId), [](CVehicle& v) { ResetVehicle(v); });
 }
 
 // ---- The player's side (slots 142 to 146)

@@ -110,9 +110,13 @@ void FillFunctionTable(PluginFuncs& funcs)
     g_implementations.structSize = sizeof(PluginFuncs);
     FillServerSlots(g_implementations);
     FillSettingsSlots(g_implementations);
-    FillPlayerSlots(g_implementations);
+    FillPlayerIdentitySlots(g_implementations);
+    FillPlayerPropertySlots(g_implementations);
     FillVehicleSlots(g_implementations);
     FillWorldSlots(g_implementations);
+    FillPickupSlots(g_implementations);
+    FillCheckpointSlots(g_implementations);
+    FillObjectSlots(g_implementations);
     funcs = g_implementations;
 #define TAZU_GUARD_SLOT_(slot, result, name, params) \
     SlotGuard<decltype(PluginFuncs::name)>::Install<&PluginFuncs::name, slot>(funcs);

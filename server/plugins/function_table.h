@@ -8,7 +8,7 @@
 // in families, one source file each; the file defines its implementations
 // in an anonymous namespace and assigns them in its Fill function:
 //
-//     // funcs_players.cpp
+//     // funcs_player_properties.cpp
 //     namespace {
 //     int32_t TAZU_CALL SetPlayerMoney(int32_t playerId, int32_t money)
 //     {
@@ -20,14 +20,15 @@
 //     }
 //     }  // namespace
 //
-//     void FillPlayerSlots(PluginFuncs& funcs)
+//     void FillPlayerPropertySlots(PluginFuncs& funcs)
 //     {
 //         funcs.SetPlayerMoney = SetPlayerMoney;  // a wrong signature fails to compile
 //     }
 //
-// The five Fill functions below exist already (empty where the family has
-// no slots yet) and CPluginManager's constructor calls them all, so adding a
+// The Fill functions below exist already (empty where the family has no
+// slots yet) and CPluginManager's constructor calls them all, so adding a
 // slot touches only its family's file. A slot nobody assigns stays null.
+// Slots that work on one entity use the helpers of entity_funcs.h.
 //
 // Every implementation ends with exactly one FuncResult/FuncValue call, after
 // everything else it does (callbacks it raises may call other functions and
@@ -40,14 +41,21 @@
 #include "tazu_plugin.h"
 
 // Families, in the order the constructor fills them.
-void FillServerSlots(PluginFuncs& funcs);    // funcs_server.cpp: registry, clock, log, messages (1 to 14), StopServer (23)
-void FillSettingsSlots(PluginFuncs& funcs);  // funcs_settings.cpp: server and world settings, effects, weapon data,
-                                             // classes (15 to 51 except 23, 55 to 60, 71 to 74)
-void FillPlayerSlots(PluginFuncs& funcs);    // funcs_players.cpp: players and address bans (75 to 166)
-void FillVehicleSlots(PluginFuncs& funcs);   // funcs_vehicles.cpp: vehicles and handling rules (168 to 225),
-                                             // the player in its vehicle (142 to 146)
-void FillWorldSlots(PluginFuncs& funcs);     // funcs_world.cpp: world keys, key binds, blips, radio (52 to 54,
-                                             // 61 to 70), EntityExists (167), pickups, checkpoints, objects (226 to 276)
+void FillServerSlots(PluginFuncs& funcs);          // funcs_server.cpp: registry, clock, log, messages (1 to 14),
+                                                   // StopServer (23)
+void FillSettingsSlots(PluginFuncs& funcs);        // funcs_settings.cpp: server and world settings, effects, weapon
+                                                   // data, classes (15 to 51 except 23, 55 to 60, 71 to 74)
+void FillPlayerIdentitySlots(PluginFuncs& funcs);  // funcs_player_identity.cpp: identity, administration, address
+                                                   // bans (75 to 86, 88 to 90, the ping)
+void FillPlayerPropertySlots(PluginFuncs& funcs);  // funcs_player_properties.cpp: the player's properties and
+                                                   // actions (87, 91 to 166 otherwise)
+void FillVehicleSlots(PluginFuncs& funcs);         // funcs_vehicles.cpp: vehicles and handling rules (168 to 225),
+                                                   // the player in its vehicle (142 to 146)
+void FillWorldSlots(PluginFuncs& funcs);           // funcs_world.cpp: world keys, key binds, blips, radio (52 to 54,
+                                                   // 61 to 70), EntityExists (167)
+void FillPickupSlots(PluginFuncs& funcs);          // funcs_pickups.cpp: pickups (226 to 241)
+void FillCheckpointSlots(PluginFuncs& funcs);      // funcs_checkpoints.cpp: checkpoints and spheres (242 to 254)
+void FillObjectSlots(PluginFuncs& funcs);          // funcs_objects.cpp: objects (255 to 276)
 
 // Zeroes the table, sets structSize and runs every family's Fill function.
 // Every filled slot that is not usable during a plugin's entry point gets a

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <type_traits>
 
-#include "core/output.h"
+#include "platform/output.h"
 #include "platform/dynlib.h"
 #include "plugins/function_table.h"
 #include "entities/entity_hold.h"

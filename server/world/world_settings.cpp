@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/config.h"
+#include "platform/server_config.h"
 #include "net/network.h"
 #include "shared/message_ids.h"
 

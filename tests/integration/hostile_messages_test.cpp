@@ -21,7 +21,7 @@
 #include "RakPeerInterface.h"
 #include "core/server.h"
 #include "hostile_fleet.h"
-#include "net/join.h"
+#include "session/connections.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"

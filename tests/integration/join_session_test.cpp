@@ -14,6 +14,7 @@
 #include "support/files.h"
 #include "support/server_messages.h"
 #include "support/server_fixture.h"
+#include "world/world_settings.h"
 
 namespace {
 

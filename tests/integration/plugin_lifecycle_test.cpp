@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "plugins/plugin_manager.h"
 #include "plugins/scriptable_api.h"
 #include "support/server_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/output.h"
+#include "platform/output.h"
 
 OutputCapture::OutputCapture()
 {

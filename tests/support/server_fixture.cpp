@@ -9,7 +9,7 @@
 
 #include "RakPeerInterface.h"
 #include "core/server.h"
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "net/network.h"
 #include "plugins/plugin_manager.h"
 

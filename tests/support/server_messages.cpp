@@ -3,6 +3,7 @@
 #include "shared/message_ids.h"
 #include "support/server_fixture.h"
 #include "support/test_client.h"
+#include "support/world_messages.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
         return DecodeChatLine(payload, line);
     }
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
-    default: return false;
+    default: return DecodeWorldMessage(id, payload);
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/announce.h"
+#include "players/announce.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <set>
 #include <string>
 
-#include "net/handler_table.h"
+#include "net/network.h"
+#include "session/handler_table.h"
 #include "shared/message_ids.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/output.h"
+#include "platform/output.h"
 #include "support/files.h"
 
 namespace {

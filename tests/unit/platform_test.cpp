@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "platform/signals.h"

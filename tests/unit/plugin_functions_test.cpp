@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "plugins/function_table.h"
 #include "plugins/plugin_manager.h"
 #include "support/output_capture.h"

@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/server.h"
 #include "net/query.h"
+#include "session/query_state.h"
 #include "platform/clock.h"
 
 namespace {
@@ -253,7 +254,7 @@ TEST(QuerySnapshot, BuiltFromTheServerSettings)
     strcpy(config.szServerName, "Renamed");
     AppendNameSuffix(config);
 
-    const auto snapshot = BuildQuerySnapshot(server);
+    const auto snapshot = BuildQuerySnapshot(server.GetConfig(), server.GetPlayerPool());
     ASSERT_TRUE(snapshot);
     EXPECT_STREQ(snapshot->szServerName, "Renamed [EU]");
     EXPECT_STREQ(snapshot->szGameMode, "Race");

@@ -14,7 +14,7 @@
 
 #include "core/process.h"
 #include "core/server.h"
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "plugins/plugin_manager.h"

@@ -1,15 +1,12 @@
-#include "core/announce.h"
+#include "players/announce.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "core/output.h"
-#include "core/server.h"
-#include "net/network.h"
+#include "platform/output.h"
 #include "players/player.h"
 #include "plugins/plugin_manager.h"
-#include "shared/message_ids.h"
 #include "world/world_settings.h"
 
 namespace {
@@ -56,30 +53,6 @@ std::string Format(const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     return buffer;
-}
-
-bool JoinLeaveAnnouncementsOn()
-{
-    return g_pServer == nullptr || g_pServer->GetWorld().AreJoinLeaveAnnouncementsOn();
-}
-
-bool DeathAnnouncementsOn()
-{
-    return g_pServer == nullptr || g_pServer->GetWorld().AreDeathAnnouncementsOn();
-}
-
-void SendText(int messageId, int playerId, uint32_t word, const uint8_t* data, uint32_t length)
-{
-    CNetwork* network = CNetwork::Get();
-    if (!network)
-        return;
-    BitWriter out;
-    out.WriteU8(static_cast<uint8_t>(messageId));
-    if (messageId != MSG_SERVER_SCRIPT_DATA)
-        out.WriteU32(word);
-    out.WriteU32(length);
-    out.WriteBytes(data, length);
-    network->SendToPlayer(playerId, out, HIGH_PRIO, REL_RELIABLE, 0);
 }
 
 }  // namespace
@@ -151,52 +124,32 @@ static void AnnounceLine(const std::string& text)
 
 static void AnnounceInChat(const std::string& text)
 {
+    // The manager fills its table when it is made, so the slot is there.
     PluginFuncs* funcs = PluginManager().GetFunctions();
     if (funcs && funcs->SendClientMessage)
         funcs->SendClientMessage(-1, ANNOUNCE_COLOUR, "%s", text.c_str());
-    else
-        SendColouredText(-1, ANNOUNCE_COLOUR, text.c_str());
 }
 
-void AnnounceConnect(const CPlayer& player)
+void AnnounceConnect(const CPlayer& player, const CWorldSettings& world)
 {
     AnnounceLine(Format("Player '%s' ID %d connected.", player.m_szName, player.GetId()));
-    if (JoinLeaveAnnouncementsOn())
+    if (world.AreJoinLeaveAnnouncementsOn())
         AnnounceInChat(Format("*> %s connected. <*", player.m_szName));
 }
 
-void AnnounceDisconnect(const CPlayer& player, int reason)
+void AnnounceDisconnect(const CPlayer& player, int reason, const CWorldSettings& world)
 {
     const char* suffix = DisconnectSuffix(reason);
     AnnounceLine(Format("Player '%s' ID %d disconnected%s.", player.m_szName, player.GetId(), suffix));
-    if (JoinLeaveAnnouncementsOn())
+    if (world.AreJoinLeaveAnnouncementsOn())
         AnnounceInChat(Format("*> %s disconnected%s. <*", player.m_szName, suffix));
 }
 
-void AnnounceDeath(const CPlayer& victim, const CPlayer* killer, int reason, int bodyPart)
+void AnnounceDeath(const CPlayer& victim, const CPlayer* killer, int reason, int bodyPart, const CWorldSettings& world)
 {
-    if (!DeathAnnouncementsOn())
+    if (!world.AreDeathAnnouncementsOn())
         return;
     const std::string text = FormatDeathText(victim.m_szName, victim.m_uColour, killer ? killer->m_szName : nullptr,
                                              killer ? killer->m_uColour : 0, reason, bodyPart);
     AnnounceInChat(text);
-}
-
-void SendColouredText(int playerId, uint32_t colour, const char* text)
-{
-    const char* safe = text ? text : "";
-    SendText(MSG_CLIENT_MESSAGE, playerId, colour, reinterpret_cast<const uint8_t*>(safe),
-             static_cast<uint32_t>(std::strlen(safe)));
-}
-
-void SendGameText(int playerId, uint32_t type, const char* text)
-{
-    const char* safe = text ? text : "";
-    SendText(MSG_GAME_MESSAGE, playerId, type, reinterpret_cast<const uint8_t*>(safe),
-             static_cast<uint32_t>(std::strlen(safe)));
-}
-
-void SendScriptData(int playerId, const uint8_t* data, uint32_t length)
-{
-    SendText(MSG_SERVER_SCRIPT_DATA, playerId, 0, data, data ? length : 0);
 }

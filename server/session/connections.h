@@ -1,8 +1,7 @@
 #pragma once
-// The connection lifecycle between the networking library accepting a
-// connection and a player existing for it: the connection-slot table, the
-// join handshake and the handlers of the lifecycle messages. The kick and
-// ban operations that every other subsystem uses are CServer's (join.cpp).
+// The connection-slot table: the state of every connection index between
+// the networking library accepting a connection and a player existing for
+// it, and the deadline by which a new connection must send its join request.
 #include <cstdint>
 
 enum ConnectionState : uint8_t {
@@ -34,9 +33,3 @@ private:
     uint8_t m_abyState[CONNECTION_SLOT_COUNT] = {};
     uint32_t m_auDeadline[CONNECTION_SLOT_COUNT] = {};
 };
-
-// Message handlers (registered on the network endpoint).
-void HandleConnectionClosed(int playerId, int receivedId, const uint8_t* payload, int length);  // 145
-void HandleConnectionOpened(int playerId, int receivedId, const uint8_t* payload, int length);  // 146
-void HandleJoinRequest(int playerId, int receivedId, const uint8_t* payload, int length);       // 152
-void HandleQuit(int playerId, int receivedId, const uint8_t* payload, int length);              // 153

@@ -1,5 +1,6 @@
-// Plugin functions: players and address bans (slots 75 to 166).
-// See function_table.h for how a slot is added.
+// Plugin functions: a player's identity, administration and address bans
+// (slots 75 to 86, 88 to 90 and the ping; the player's properties are in
+// funcs_player_properties.cpp). See function_table.h for how a slot is added.
 //
 // Every function that takes a player id answers NotFound for an id outside
 // 0 to 99 or an empty slot, first unless its comment in tazu_plugin.h lists
@@ -12,35 +13,27 @@
 #include "core/server.h"
 #include "net/network.h"
 #include "players/player_pool.h"
+#include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"
 
 namespace {
 
 CPlayer* FindPlayer(int32_t playerId)
 {
-    CPlayerPool* pool = g_pServer ? g_pServer->GetPlayerPool() : nullptr;
-    return pool ? pool->Get(playerId) : nullptr;
+    return FindIn(g_pServer ? g_pServer->GetPlayerPool() : nullptr, playerId);
 }
 
 // ---- Administration, addresses and bans
 
 uint8_t TAZU_CALL IsPlayerAdmin(int32_t playerId)
 {
-    const CPlayer* player = FindPlayer(playerId);
-    if (!player)
-        return FuncValue<uint8_t>(0, NotFound);
-    return FuncValue<uint8_t>(player->m_bAdmin ? 1 : 0, Ok);
+    return EntityValue<uint8_t>(FindPlayer(playerId), 0, [](const CPlayer& p) { return p.m_bAdmin ? 1 : 0; });
 }
 
 int32_t TAZU_CALL SetPlayerAdmin(int32_t playerId, uint8_t isAdmin)
 {
-    CPlayer* player = FindPlayer(playerId);
-    if (!player)
-        return FuncResult(NotFound);
     // Nothing is sent: the flag only decides what the admin messages may do.
-    if (!player->IsPendingDelete())
-        player->m_bAdmin = isAdmin != 0;
-    return FuncResult(Ok);
+    return EntityAction(FindPlayer(playerId), [isAdmin](CPlayer& p) { p.m_bAdmin = isAdmin != 0; });
 }
 
 // Slots 77 to 79: the buffer is cleared before the id is checked, so that a
@@ -152,10 +145,7 @@ uint8_t TAZU_CALL IsPlayerConnected(int32_t playerId)
 
 uint32_t TAZU_CALL GetPlayerKey(int32_t playerId)
 {
-    const CPlayer* player = FindPlayer(playerId);
-    if (!player)
-        return FuncValue<uint32_t>(0, NotFound);
-    return FuncValue(player->GetKey(), Ok);
+    return EntityValue<uint32_t>(FindPlayer(playerId), 0, [](const CPlayer& p) { return p.GetKey(); });
 }
 
 int32_t TAZU_CALL GetPlayerName(int32_t playerId, char* buffer, size_t bufferSize)
@@ -190,16 +180,16 @@ int32_t TAZU_CALL SetPlayerName(int32_t playerId, const char* name)
 
 int32_t TAZU_CALL GetPlayerLastPing(int32_t playerId)
 {
-    if (!FindPlayer(playerId))
-        return FuncValue(0, NotFound);
-    CNetwork* network = g_pServer->GetNetwork();
     // -1 while the networking library knows no ping for the connection.
-    return FuncValue<int32_t>(network ? network->GetPlayerPing(playerId) : -1, Ok);
+    return EntityValue<int32_t>(FindPlayer(playerId), 0, [playerId](const CPlayer&) {
+        CNetwork* network = g_pServer->GetNetwork();
+        return network ? network->GetPlayerPing(playerId) : -1;
+    });
 }
 
 }  // namespace
 
-void FillPlayerSlots(PluginFuncs& funcs)
+void FillPlayerIdentitySlots(PluginFuncs& funcs)
 {
     funcs.IsPlayerAdmin = IsPlayerAdmin;
     funcs.SetPlayerAdmin = SetPlayerAdmin;

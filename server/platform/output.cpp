@@ -1,4 +1,4 @@
-#include "core/output.h"
+#include "platform/output.h"
 
 #include <algorithm>
 #include <cstdio>

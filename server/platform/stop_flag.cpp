@@ -1,4 +1,4 @@
-#include "core/stop_flag.h"
+#include "platform/stop_flag.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,0 +1,46 @@
+#pragma once
+// ServerConfig: the server's settings as the command line and the
+// configuration files set them (core/config.h reads them), and as the world
+// settings change the public ones at run time.
+#include <cstdint>
+
+struct ServerConfig {
+    int32_t nMaxPlayers = 50;
+    int32_t nPort = 8192;
+    char szPassword[64] = "";
+    char szServerName[128] = "Tazu Server";
+    char szMapName[64] = "Corvana";
+    char szGameMode[64] = "Default";
+    char szAdminPassword[64] = "";
+    char szPlugins[256] = "";
+    char szBindHost[64] = "";
+    char szVersion[12] = "04rel004";
+    int32_t nMaxPlayersCap = 100;
+    int32_t nCmdLinePort = 0;
+    bool bBindHostGiven = false;
+    bool bNameSuffixGiven = false;
+    char szCmdLineBindHost[64] = "";
+    char szNameSuffix[64] = "";
+    bool bCmdLineNoAnticheat = false;
+    bool bAllowRunAsRoot = false;
+    bool bAnticheatDisabled = false;
+
+    // ---- Query rate limit (the query handler's own keys) ----
+    // Queries answered per source address at once, then per second; and
+    // per second from all sources together. A rate of 0 lifts that limit.
+    int32_t nQueryBurst = 16;
+    int32_t nQueryRate = 4;
+    int32_t nQueryGlobalRate = 500;
+    // ---- end of query rate limit ----
+
+    // ---- Handshake budget (the connection guard's key) ----
+    // Unfinished connection handshakes one source address may have in flight
+    // at once; further requests from it wait until one finishes or expires.
+    // 0 lifts the limit.
+    int32_t nHandshakesPerAddress = 8;
+    // ---- end of handshake budget ----
+};
+
+// Appends the configured name suffix to the server name, cutting the name
+// so that the whole suffix fits.
+void AppendNameSuffix(ServerConfig& config);

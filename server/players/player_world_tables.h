@@ -1,0 +1,14 @@
+#pragma once
+// IPlayerWorldTables: the server-wide tables of the world room (coordinate
+// blips, key binds, radio streams) as players need them. The world room
+// implements it; the server hands it to the player pool
+// (CPlayerPool::SetWorldTables). Without one nothing is sent.
+class CPlayer;
+
+class IPlayerWorldTables {
+public:
+    virtual ~IPlayerWorldTables() = default;
+    // Join: the blips of the player's worlds, the key binds, the radio
+    // streams (each only what exists).
+    virtual void SendJoinTables(CPlayer& joining) = 0;
+};

@@ -1,0 +1,8 @@
+// Plugin functions: objects (slots 255 to 276).
+// See function_table.h for how a slot is added, entity_funcs.h for the shape
+// of a slot that works on one entity.
+#include "plugins/function_table.h"
+
+void FillObjectSlots(PluginFuncs& /*funcs*/)
+{
+}
