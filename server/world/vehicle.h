@@ -220,6 +220,7 @@ private:
     // Sends to the syncer if a player holds its slot.
     void SendToSyncer(const BitWriter& message);
     void PushSpeed(int messageId, const Vector3& v);
+    void ChangeMotion(Vector3& target, const Vector3& v, bool add, bool relative, int messageId);
     void PushDamage();
     void SetDamageField(int shift, int value);
     // Writes the id-only or id-plus-vector messages.

@@ -239,52 +239,29 @@ void CVehicle::PushSpeed(int messageId, const Vector3& v)
     SendToSyncer(out);
 }
 
-void CVehicle::SetSpeed(const Vector3& v)
+// Replaces or adds to the speed or turn speed (a relative change is
+// rotated into the world by the vehicle's rotation) and tells the syncer
+// what was asked, unrotated.
+void CVehicle::ChangeMotion(Vector3& target, const Vector3& v, bool add, bool relative, int messageId)
 {
     if (IsPendingDelete())
         return;
-    m_vecSpeed = v;
-    PushSpeed(MSG_VEHICLE_SPEED, v);
+    const Vector3 change = relative ? Rotate(m_quatRotation, v) : v;
+    target = add ? target + change : change;
+    PushSpeed(messageId, v);
 }
 
-void CVehicle::AddSpeed(const Vector3& v)
-{
-    if (IsPendingDelete())
-        return;
-    m_vecSpeed += v;
-    PushSpeed(MSG_VEHICLE_SPEED_ADD, v);
-}
-
+void CVehicle::SetSpeed(const Vector3& v) { ChangeMotion(m_vecSpeed, v, false, false, MSG_VEHICLE_SPEED); }
+void CVehicle::AddSpeed(const Vector3& v) { ChangeMotion(m_vecSpeed, v, true, false, MSG_VEHICLE_SPEED_ADD); }
 void CVehicle::AddRelativeSpeed(const Vector3& v)
 {
-    if (IsPendingDelete())
-        return;
-    m_vecSpeed += Rotate(m_quatRotation, v);
-    PushSpeed(MSG_VEHICLE_SPEED_ADD_RELATIVE, v);
+    ChangeMotion(m_vecSpeed, v, true, true, MSG_VEHICLE_SPEED_ADD_RELATIVE);
 }
-
-void CVehicle::SetTurnSpeed(const Vector3& v)
-{
-    if (IsPendingDelete())
-        return;
-    m_vecTurnSpeed = v;
-    PushSpeed(MSG_VEHICLE_TURN_SPEED, v);
-}
-
-void CVehicle::AddTurnSpeed(const Vector3& v)
-{
-    if (IsPendingDelete())
-        return;
-    m_vecTurnSpeed += v;
-    PushSpeed(MSG_VEHICLE_TURN_SPEED_ADD, v);
-}
-
+void CVehicle::SetTurnSpeed(const Vector3& v) { ChangeMotion(m_vecTurnSpeed, v, false, false, MSG_VEHICLE_TURN_SPEED); }
+void CVehicle::AddTurnSpeed(const Vector3& v) { ChangeMotion(m_vecTurnSpeed, v, true, false, MSG_VEHICLE_TURN_SPEED_ADD); }
 void CVehicle::AddRelativeTurnSpeed(const Vector3& v)
 {
-    if (IsPendingDelete())
-        return;
-    m_vecTurnSpeed += Rotate(m_quatRotation, v);
-    PushSpeed(MSG_VEHICLE_TURN_SPEED_ADD_RELATIVE, v);
+    ChangeMotion(m_vecTurnSpeed, v, true, true, MSG_VEHICLE_TURN_SPEED_ADD_RELATIVE);
 }
 
 void CVehicle::PushDamage()
