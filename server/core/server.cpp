@@ -11,6 +11,7 @@
 #include "net/query.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
+#include "streaming/streamer.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
@@ -64,6 +65,7 @@ CServer::~CServer()
     m_pPlayerPool.reset();
     m_pWorldTables->Blips().SetPlayers(nullptr);
     // 4. Streamer.
+    m_pStreamer.reset();
     // 5. Radio stream table (it goes with the server object; nothing is
     //    announced).
 
@@ -156,7 +158,9 @@ bool CServer::Construct(int argc, const char* const* argv)
         counter = 0;
     m_uLastPerfReport = m_clock.Milliseconds();
 
-    // 18. Streamer (1000, 1000).
+    // 18. Streamer (1000, 1000); players meet it from now on.
+    m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink);
+    m_pPlayerPool->SetStreaming(m_pStreamer.get());
 
     // 19. From here on the entity part of the tick runs.
     m_byInitialised = 1;
@@ -241,6 +245,14 @@ void CServer::Tick()
         AddPerfCounter(PERF_VEHICLES, m_clock.Microseconds() - start);
     }
     // 8. Streamer pass (counters 0 and 1).
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pStreamer->TickPlayers(m_uTime);
+        const uint64_t middle = m_clock.Microseconds();
+        m_pStreamer->TickProximity(m_uTime);
+        AddPerfCounter(PERF_STREAMING, middle - start);
+        AddPerfCounter(PERF_VEHICLE_PROXIMITY, m_clock.Microseconds() - middle);
+    }
     // 9. Game clock and its periodic time messages.
     m_pWorld->Tick(m_uTime);
     // 10. Pending key-bind changes.

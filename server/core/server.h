@@ -24,6 +24,7 @@ class IVehicleHost;
 class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
+class CStreamer;
 class CServerHost;
 class CConnectionTable;
 class CWorldSettings;
@@ -90,6 +91,8 @@ public:
     CPickupPool* GetPickupPool() { return m_pPickupPool.get(); }
     CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
     CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
+    // The streamer: made last in construction, destroyed after the pools.
+    CStreamer* GetStreamer() { return m_pStreamer.get(); }
     // Weapon-data overrides (live as long as the server).
     CWeaponData& GetWeaponData() { return *m_pWeaponData; }
     // Where every message to clients goes (drops them while there is no
@@ -149,6 +152,8 @@ private:
     CBanList m_banList{NetworkBanTarget()};
     std::unique_ptr<CWeaponData> m_pWeaponData;
     std::unique_ptr<CWorldTables> m_pWorldTables;
+    // Declared before the pools, so that it outlives every entity.
+    std::unique_ptr<CStreamer> m_pStreamer;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
     std::unique_ptr<IVehicleHost> m_pVehicleHost;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;

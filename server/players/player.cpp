@@ -6,10 +6,12 @@
 #include "content/weapon_data.h"
 #include "players/announce.h"
 #include "entities/entity_hold.h"
+#include "entities/sector_grid.h"
 #include "net/message_sink.h"
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"
+#include "players/player_streaming.h"
 #include "players/player_world_tables.h"
 #include "plugins/plugin_manager.h"
 #include "shared/address.h"
@@ -36,7 +38,6 @@ CPlayer::CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, co
     CopyName(m_szUID, sizeof m_szUID, uid);
     CopyName(m_szUID2, sizeof m_szUID2, uid2);
     m_uLastUpdateTime = now;
-    // The world grid membership comes with streaming.
 }
 
 // The order of everything a joining client is sent. Each step belongs to
@@ -52,7 +53,9 @@ void CPlayer::SendJoinMessages()
     SendOptions();
     // World settings, time of day, effect settings, server time.
     services.world.SendWorldState(m_nId);
-    // The world key list (streaming; nothing while it is empty).
+    // The world key list (nothing while it is empty).
+    if (IPlayerStreaming* streaming = m_pool.GetStreaming())
+        streaming->SendWorldKeys(*this);
     // Every player already here, in slot order.
     SendOtherPlayers();
     // Weapon-data rules, vehicle handling rules, the coordinate blips of the
@@ -113,8 +116,11 @@ CPlayer::~CPlayer()
     const uint8_t reason = m_byQuitReason;
     // Spectators of this player stop spectating (with spectating).
     AnnounceDisconnect(*this, reason, m_pool.Services().world);
-    // Out of any vehicle (with vehicle entry), out of the world grid and
-    // streaming (with streaming).
+    // Out of any vehicle (with vehicle entry), then out of streaming and the
+    // world grid.
+    if (IPlayerStreaming* streaming = m_pool.GetStreaming())
+        streaming->RemovePlayer(*this);
+    LeaveGrid(*this);
     BitWriter out;
     out.WriteU8(MSG_PLAYER_LEFT);
     out.WriteU32(m_uKey);
@@ -223,8 +229,13 @@ void CPlayer::Process(uint32_t now)
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
-    // Pending synchronisation relay (with synchronisation) and the far-player
-    // list (with streaming).
+    // Pending synchronisation relay (with synchronisation).
+    // The far-player list, spawned or not.
+    if (HasIntervalPassed(m_uLastFarListTime, now, FAR_LIST_INTERVAL_MS)) {
+        if (IPlayerStreaming* streaming = m_pool.GetStreaming())
+            streaming->SendFarPlayers(*this);
+        m_uLastFarListTime = now;
+    }
     if (!m_bAway && HasIntervalPassed(m_uLastUpdateTime, now, PLAYER_AWAY_AFTER_MS)) {
         m_bAway = true;
         PluginManager().OnPlayerAwayChange(this, m_nId, true);

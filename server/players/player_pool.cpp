@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "entities/sector_grid.h"
+#include "players/player_streaming.h"
 #include "plugins/plugin_manager.h"
 
 namespace {
@@ -92,6 +94,8 @@ bool CPlayerPool::Add(int slot, const char* name, const char* uid, const char* u
     // Linked before its start-up messages, put into its slot after them:
     // the newcomer is not among the players it is told about.
     Link(player->m_activeNode, player);
+    if (m_pStreaming)
+        JoinGrid(*player, m_pStreaming->GetGrid(EntityKind::Player));
     player->SendJoinMessages();
     SetSlot(slot, player);
     CEntityHold hold(player);

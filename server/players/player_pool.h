@@ -7,6 +7,7 @@
 #include "players/player.h"
 
 class IMessageSink;
+class IPlayerStreaming;
 class CWorldSettings;
 class IPlayerWorldTables;
 class CWeaponData;
@@ -50,6 +51,9 @@ public:
     ~CPlayerPool() { DeleteAll(); }
 
     const PlayerServices& Services() const { return m_services; }
+    // The streamer, once the server has made it (null: nobody is streamed).
+    void SetStreaming(IPlayerStreaming* streaming) { m_pStreaming = streaming; }
+    IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
     // The world room's tables, sent at join (null: none).
     void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
     IPlayerWorldTables* GetWorldTables() const { return m_pWorldTables; }
@@ -88,6 +92,7 @@ public:
 
 private:
     PlayerServices m_services;
+    IPlayerStreaming* m_pStreaming = nullptr;
     IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
 };

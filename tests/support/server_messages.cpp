@@ -2,6 +2,7 @@
 
 #include "shared/message_ids.h"
 #include "support/server_fixture.h"
+#include "support/stream_messages.h"
 #include "support/test_client.h"
 #include "support/world_messages.h"
 
@@ -256,7 +257,7 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
         return DecodeChatLine(payload, line);
     }
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
-    default: return DecodeWorldMessage(id, payload);
+    default: return DecodeStreamMessage(id, payload) || DecodeWorldMessage(id, payload);
     }
 }
 

@@ -11,24 +11,12 @@
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
-#include "support/output_capture.h"
+#include "support/player_world.h"
 #include "support/recording_sink.h"
 #include "support/server_messages.h"
 #include "world/world_settings.h"
 
 namespace {
-
-class FakeHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override { ++listChanges; }
-    void KickRequested(int slot) override { kicked.push_back(slot); }
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-
-    int listChanges = 0;
-    std::vector<int> kicked;
-};
 
 class PlayerMessagesTest : public ::testing::Test {
 protected:
@@ -39,14 +27,12 @@ protected:
         PluginManager().Reset();
     }
 
-    ServerConfig m_config;
-    CRecordingSink m_sink;
-    FakeHost m_host;
-    CWorldSettings m_world{m_config, m_sink, m_host};
-    CWeaponData m_weaponData{m_sink};
-    OutputCapture m_output;
-    std::unique_ptr<CPlayerPool> m_pool =
-        std::make_unique<CPlayerPool>(PlayerServices{m_sink, m_world, m_weaponData, m_host});
+    PlayerWorld m_players;
+    ServerConfig& m_config = m_players.config;
+    CRecordingSink& m_sink = m_players.sink;
+    CFakePlayerHost& m_host = m_players.host;
+    CWeaponData& m_weaponData = m_players.weaponData;
+    std::unique_ptr<CPlayerPool>& m_pool = m_players.pool;
 };
 
 TEST_F(PlayerMessagesTest, ANewcomerGetsItsStartUpMessagesInOrderAndTheOthersHearOfIt)
