@@ -1,5 +1,5 @@
-// Plugin functions: the world key list, key binds, coordinate blips, radio
-// streams (slots 52 to 54, 61 to 70) and entity existence (167). Pickups,
+// Plugin functions: key binds, coordinate blips, radio streams (slots 61 to
+// 70) and entity existence (167); the world key list is with streaming. Pickups,
 // objects and checkpoints have files of their own.
 // See function_table.h for how a slot is added.
 #include <cstdint>

@@ -114,6 +114,7 @@ void FillFunctionTable(PluginFuncs& funcs)
     FillPlayerPropertySlots(g_implementations);
     FillVehicleSlots(g_implementations);
     FillWorldSlots(g_implementations);
+    FillStreamingSlots(g_implementations);
     FillPickupSlots(g_implementations);
     FillCheckpointSlots(g_implementations);
     FillObjectSlots(g_implementations);

@@ -44,15 +44,17 @@
 void FillServerSlots(PluginFuncs& funcs);          // funcs_server.cpp: registry, clock, log, messages (1 to 14),
                                                    // StopServer (23)
 void FillSettingsSlots(PluginFuncs& funcs);        // funcs_settings.cpp: server and world settings, effects, weapon
-                                                   // data, classes (15 to 51 except 23, 55 to 60, 71 to 74)
+                                                   // data, classes (15 to 49 except 23, 55 to 60, 71 to 74)
 void FillPlayerIdentitySlots(PluginFuncs& funcs);  // funcs_player_identity.cpp: identity, administration, address
                                                    // bans (75 to 86, 88 to 90, the ping)
 void FillPlayerPropertySlots(PluginFuncs& funcs);  // funcs_player_properties.cpp: the player's properties and
-                                                   // actions (87, 91 to 166 otherwise)
+                                                   // actions (91 to 166 otherwise)
 void FillVehicleSlots(PluginFuncs& funcs);         // funcs_vehicles.cpp: vehicles and handling rules (168 to 225),
                                                    // the player in its vehicle (142 to 146)
-void FillWorldSlots(PluginFuncs& funcs);           // funcs_world.cpp: world keys, key binds, blips, radio (52 to 54,
-                                                   // 61 to 70), EntityExists (167)
+void FillWorldSlots(PluginFuncs& funcs);           // funcs_world.cpp: key binds, blips, radio (61 to 70),
+                                                   // EntityExists (167)
+void FillStreamingSlots(PluginFuncs& funcs);       // funcs_streaming.cpp: explosions and sounds (50, 51), world
+                                                   // keys (52 to 54), IsPlayerStreamedForPlayer (87)
 void FillPickupSlots(PluginFuncs& funcs);          // funcs_pickups.cpp: pickups (226 to 241)
 void FillCheckpointSlots(PluginFuncs& funcs);      // funcs_checkpoints.cpp: checkpoints and spheres (242 to 254)
 void FillObjectSlots(PluginFuncs& funcs);          // funcs_objects.cpp: objects (255 to 276)

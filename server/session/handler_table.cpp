@@ -13,6 +13,7 @@
 #include "session/join.h"
 #include "session/lifecycle.h"
 #include "session/vehicle_handlers.h"
+#include "session/world_reports.h"
 #include "shared/message_ids.h"
 
 // Every client-to-server message, in identifier order. 145, 146 and 256 are
@@ -56,7 +57,7 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_VEHICLE_RADIO, HandlerNeeds::LivePlayer, HandleVehicleRadio},
     {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, nullptr},
     {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_KEY_BIND, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_KEY_BIND, HandlerNeeds::LivePlayer, HandleKeyBind},
     {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, nullptr},
     {MSG_CLIENT_VALUE, HandlerNeeds::LivePlayer, nullptr},
     {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, nullptr},

@@ -99,6 +99,8 @@ public:
     bool InRangeOrTarget(const CPlayer& viewer, const Vector3& position, float r);
 
     const CViewSets& GetViewSets() const { return m_sets; }
+    CPlayerPool& Players() { return m_players; }
+    IMessageSink& Sink() { return m_sink; }
 
 protected:
     void VisitViewers(EntityKind kind, int id, ViewerVisit visit, void* context) override;

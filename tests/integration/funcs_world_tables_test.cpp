@@ -66,6 +66,36 @@ TEST(FuncsWorldTables, KeyBindsAreBatchedPerPassAndReportedBack)
     EXPECT_TRUE(Expect<KeyBindsMsg>(fixture, *client, MSG_KEY_BINDS).allRemoved);
 }
 
+TEST(FuncsWorldTables, ClientBindReportsReachThePlugins)
+{
+    ServerFixture fixture(WithScriptables({"scriptable"}));
+    ASSERT_TRUE(fixture.Started());
+    PluginFuncs* f = Funcs();
+    TestClient* client = QuietPlayer(fixture, "Presser");
+    ASSERT_NE(client, nullptr);
+    const std::string who = std::to_string(client->Index());
+    f->SetKeyBind(4, 0, 10, 0, 0);
+    f->SetKeyBind(5, 1, 11, 0, 0);
+    auto report = [&](int bind, int state) {
+        BitWriter out;
+        out.WriteU8(static_cast<uint8_t>(bind));
+        out.WriteU8(static_cast<uint8_t>(state));
+        client->Send(MSG_KEY_BIND, out);
+    };
+    report(4, 1);
+    report(4, 0);   // no release flag: nothing
+    report(5, 1);
+    report(5, 0);
+    report(6, 1);   // free
+    report(200, 1); // invalid
+    ScriptableApi* api = Scriptable("scriptable");
+    ASSERT_TRUE(fixture.TickUntil([&] { return Events(api, 29).size() == 1; }));
+    fixture.TickFor(20);
+    EXPECT_EQ(Events(api, 28), (std::vector<std::string>{"OnPlayerKeyBindDown " + who + " 4",
+                                                         "OnPlayerKeyBindDown " + who + " 5"}));
+    EXPECT_EQ(Events(api, 29), (std::vector<std::string>{"OnPlayerKeyBindUp " + who + " 5"}));
+}
+
 TEST(FuncsWorldTables, BlipsAndStationsReachPlayersAndNewcomers)
 {
     ServerFixture fixture;

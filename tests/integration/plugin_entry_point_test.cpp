@@ -7,7 +7,12 @@
 
 #include <cstring>
 #include <map>
+// GCC 12 warns falsely inside libstdc++'s regex automaton when built with
+// the sanitizers (maybe-uninitialized in std::function's move).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <string>
 
 #include "core/server.h"

@@ -18,8 +18,7 @@
 #include "shared/message_ids.h"
 #include "streaming/far_players.h"
 #include "streaming/streamer.h"
-#include "support/fake_kinds.h"
-#include "support/player_world.h"
+#include "support/stream_world.h"
 #include "support/stream_messages.h"
 
 namespace {
@@ -28,26 +27,14 @@ using Pairs = std::vector<std::pair<int, int>>;
 
 class StreamerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PluginManager().Reset();
-        m_pool->SetStreaming(m_streamer.get());
-    }
+    void SetUp() override { PluginManager().Reset(); }
     void TearDown() override
     {
-        m_pool.reset();
+        m_world.reset();
         PluginManager().Reset();
     }
 
-    CPlayer& AddPlayer(int slot, float x, float y, bool spawned = true)
-    {
-        const std::string name = "P" + std::to_string(slot);
-        EXPECT_TRUE(m_pool->Add(slot, name.c_str(), "u", "u", 1000));
-        CPlayer& player = *m_pool->Get(slot);
-        player.m_bSpawned = spawned;
-        SetEntityPosition(player, Vector3(x, y, 10.0f));
-        return player;
-    }
+    CPlayer& AddPlayer(int slot, float x, float y, bool spawned = true) { return m_world->AddPlayer(slot, x, y, spawned); }
     void MoveTo(CPlayer& player, float x, float y)
     {
         SetEntityPosition(player, Vector3(x, y, 10.0f));
@@ -59,22 +46,20 @@ protected:
     {
         Pairs all;
         for (const SentMessage& m : m_sink.WithId(id)) {
-            PlayerStreamOutMsg key;  // both messages start with the subject's key
-            BitReader in(m.payload);
-            key.key = in.ReadU32();
-            all.emplace_back(m.playerId, static_cast<int>(key.key & 0xFF));
+            BitReader in(m.payload);  // both messages start with the subject's key
+            all.emplace_back(m.playerId, static_cast<int>(in.ReadU32() & 0xFF));
         }
         return all;
     }
 
-    PlayerWorld m_players;
-    CRecordingSink& m_sink = m_players.sink;
-    std::unique_ptr<CPlayerPool>& m_pool = m_players.pool;
-    std::unique_ptr<CStreamer> m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_pool, m_sink);
-    CFakeKind m_vehicles{*m_streamer, EntityKind::Vehicle};
-    CFakeKind m_pickups{*m_streamer, EntityKind::Pickup};
-    CFakeKind m_objects{*m_streamer, EntityKind::Object};
-    CFakeKind m_checkpoints{*m_streamer, EntityKind::Checkpoint};
+    std::unique_ptr<StreamWorld> m_world = std::make_unique<StreamWorld>();
+    CRecordingSink& m_sink = m_world->sink;
+    std::unique_ptr<CPlayerPool>& m_pool = m_world->pool;
+    std::unique_ptr<CStreamer>& m_streamer = m_world->streamer;
+    CFakeKind& m_vehicles = m_world->vehicles;
+    CFakeKind& m_pickups = m_world->pickups;
+    CFakeKind& m_objects = m_world->objects;
+    CFakeKind& m_checkpoints = m_world->checkpoints;
 };
 
 TEST_F(StreamerTest, PlayersStreamInWithin320AndOutOnlyBeyond340)

@@ -1,0 +1,164 @@
+// Streaming on an in-process server with real clients: two spawned players
+// come into each other's view at the right distance and leave it again, and
+// the plugin functions of streaming (explosions, sounds, world keys, the
+// streamed-in query) reach the clients they should.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/server.h"
+#include "entities/sector_grid.h"
+#include "players/player_pool.h"
+#include "shared/message_ids.h"
+#include "streaming/streamer.h"
+#include "support/server_fixture.h"
+#include "support/server_messages.h"
+#include "support/stream_messages.h"
+
+#include "funcs_support.h"
+
+namespace {
+
+using namespace funcs_test;
+
+// A joined player, spawned and placed by hand. (Spawning itself is the class
+// selection's; this test is about what streaming makes of a spawned player.)
+CPlayer* Spawned(ServerFixture& fixture, TestClient& client, float x, float y)
+{
+    CPlayer* player = fixture.Server().GetPlayerPool()->Get(fixture.IndexOf(client));
+    if (player) {
+        player->m_bSpawned = true;
+        SetEntityPosition(*player, Vector3(x, y, 10.0f));
+    }
+    return player;
+}
+
+// Enough passes, a second apart, for every player's streaming update.
+void RunStreamingCycles(ServerFixture& fixture)
+{
+    fixture.TickFor(8, 1000);
+}
+
+class StreamingServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_fixture.Started());
+        m_a = QuietPlayer(m_fixture, "Alice");
+        m_b = QuietPlayer(m_fixture, "Bob");
+        ASSERT_NE(m_a, nullptr);
+        ASSERT_NE(m_b, nullptr);
+        m_pa = Spawned(m_fixture, *m_a, 0.0f, 0.0f);
+        m_pb = Spawned(m_fixture, *m_b, 330.0f, 0.0f);
+        ASSERT_NE(m_pa, nullptr);
+        ASSERT_NE(m_pb, nullptr);
+    }
+
+    ServerFixture m_fixture;
+    TestClient* m_a = nullptr;
+    TestClient* m_b = nullptr;
+    CPlayer* m_pa = nullptr;
+    CPlayer* m_pb = nullptr;
+};
+
+TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond340)
+{
+    PluginFuncs* f = Funcs();
+    RunStreamingCycles(m_fixture);
+    EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_IN), 0);
+    EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 0);
+    EXPECT_EQ(f->GetLastFunctionError(), Ok);
+
+    SetEntityPosition(*m_pb, Vector3(319.0f, 0.0f, 10.0f));
+    const auto aSeesB = DecodeOrFail<PlayerStreamInMsg>(m_fixture.WaitFor(*m_a, MSG_PLAYER_STREAM_IN));
+    EXPECT_EQ(aSeesB.key, m_pb->GetKey());
+    EXPECT_EQ(aSeesB.position, Vector3(319.0f, 0.0f, 10.0f));
+    const auto bSeesA = DecodeOrFail<PlayerStreamInMsg>(m_fixture.WaitFor(*m_b, MSG_PLAYER_STREAM_IN));
+    EXPECT_EQ(bSeesA.key, m_pa->GetKey());
+    EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 1);
+    EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pa->GetId(), m_pb->GetId()), 1);
+
+    // Drifting out to 335 keeps both in view.
+    SetEntityPosition(*m_pb, Vector3(335.0f, 0.0f, 10.0f));
+    RunStreamingCycles(m_fixture);
+    EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_OUT), 0);
+    EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_IN), 0);
+
+    SetEntityPosition(*m_pb, Vector3(341.0f, 0.0f, 10.0f));
+    const auto gone = DecodeOrFail<PlayerStreamOutMsg>(m_fixture.WaitFor(*m_a, MSG_PLAYER_STREAM_OUT));
+    EXPECT_EQ(gone.key, m_pb->GetKey());
+    DecodeOrFail<PlayerStreamOutMsg>(m_fixture.WaitFor(*m_b, MSG_PLAYER_STREAM_OUT));
+    EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 0);
+
+    // Out of view, B is on A's far-player list, in tenths.
+    m_a->Drain();
+    ASSERT_TRUE(m_fixture.TickUntil([&] { return m_a->Count(MSG_FAR_PLAYERS) > 0; }, 200, 100));
+    const auto far = DecodeOrFail<FarPlayersMsg>(m_a->Take(MSG_FAR_PLAYERS));
+    ASSERT_EQ(far.players.size(), 1u);
+    EXPECT_EQ(far.players[0].slot, m_pb->GetId());
+    EXPECT_EQ(far.players[0].x, 3410);
+    EXPECT_EQ(far.players[0].z, 100);
+
+    EXPECT_EQ(f->IsPlayerStreamedForPlayer(99, m_pa->GetId()), 0);
+    EXPECT_EQ(f->GetLastFunctionError(), NotFound);
+    EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pa->GetId(), -1), 0);
+    EXPECT_EQ(f->GetLastFunctionError(), NotFound);
+}
+
+TEST_F(StreamingServer, ExplosionsAndSoundsReachThePlayersAroundThemOrEveryoneForANaN)
+{
+    PluginFuncs* f = Funcs();
+    SetEntityPosition(*m_pb, Vector3(1500.0f, 1500.0f, 10.0f));
+    EXPECT_EQ(f->CreateExplosion(1, 12, 0, 0, 0, -1, 0), OutOfRange);
+    EXPECT_EQ(f->CreateExplosion(1, -1, 0, 0, 0, -1, 0), OutOfRange);
+    EXPECT_EQ(f->CreateExplosion(1, 11, 0, 0, 0, 77, 0), NotFound);
+    EXPECT_EQ(f->CreateExplosion(1, 11, 5.0f, 0, 0, m_pb->GetId(), 1), Ok);
+    const auto boom = DecodeOrFail<ExplosionMsg>(m_fixture.WaitFor(*m_a, MSG_EXPLOSION));
+    EXPECT_EQ(boom.type, 11);
+    EXPECT_EQ(boom.creatorKey, m_pb->GetKey());
+    EXPECT_EQ(boom.flag, 1);
+    EXPECT_EQ(boom.position, Vector3(5.0f, 0.0f, 0.0f));
+
+    EXPECT_EQ(f->PlaySound(1, 9942, 0, 0, 0), OutOfRange);
+    EXPECT_EQ(f->PlaySound(1, 100000, 0, 0, 0), OutOfRange);
+    EXPECT_EQ(f->PlaySound(1, 70000, 0, 0, 0), Ok);
+    EXPECT_EQ(DecodeOrFail<SoundMsg>(m_fixture.WaitFor(*m_a, MSG_SOUND)).sound, 4464);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_EQ(f->PlaySound(1, 50000, nan, 0, 0), Ok);
+    const auto far = DecodeOrFail<SoundMsg>(m_fixture.WaitFor(*m_b, MSG_SOUND));
+    EXPECT_EQ(far.sound, 50000);
+    EXPECT_TRUE(std::isnan(far.position.x));
+    m_fixture.TickFor(20);
+    EXPECT_EQ(m_b->Count(MSG_EXPLOSION), 0);
+    EXPECT_EQ(m_b->Count(MSG_SOUND), 0);
+}
+
+TEST_F(StreamingServer, WorldKeysReachEveryPlayerOnceAndNewcomersAtJoin)
+{
+    PluginFuncs* f = Funcs();
+    EXPECT_EQ(f->AddWorldKey(0x10001, 2, 3, -1), Ok);  // cut to 16 bits: 1, 2, 3, 0xFFFF
+    EXPECT_EQ(f->AddWorldKey(1, 2, 3, 0xFFFF), Ok);     // the same key
+    const auto added = DecodeOrFail<WorldKeyListMsg>(m_fixture.WaitFor(*m_b, MSG_WORLD_KEY_LIST));
+    EXPECT_EQ(added.mode, 0);
+    EXPECT_EQ(added.keys, (std::vector<uint64_t>{0xFFFF000300020001ull}));
+    DecodeOrFail<WorldKeyListMsg>(m_fixture.WaitFor(*m_a, MSG_WORLD_KEY_LIST));
+    m_fixture.TickFor(20);
+    EXPECT_EQ(m_b->Count(MSG_WORLD_KEY_LIST), 0);
+
+    TestClient* c = JoinPlayer(m_fixture, "Carol");
+    ASSERT_NE(c, nullptr);
+    const auto atJoin = DecodeOrFail<WorldKeyListMsg>(m_fixture.WaitFor(*c, MSG_WORLD_KEY_LIST));
+    EXPECT_EQ(atJoin.mode, 0);
+    EXPECT_EQ(atJoin.keys, added.keys);
+
+    EXPECT_EQ(f->ClearWorldKeys(), Ok);
+    const auto cleared = DecodeOrFail<WorldKeyListMsg>(m_fixture.WaitFor(*m_a, MSG_WORLD_KEY_LIST));
+    EXPECT_EQ(cleared.mode, 1);
+    EXPECT_EQ(cleared.keys, added.keys);
+    EXPECT_EQ(f->RemoveWorldKey(1, 2, 3, 0xFFFF), Ok);  // gone already: nothing sent
+    m_fixture.TickFor(20);
+    EXPECT_EQ(m_a->Count(MSG_WORLD_KEY_LIST), 0);
+}
+
+}  // namespace
