@@ -82,11 +82,9 @@ void CPlayer::SendServerInfo()
         out.WriteFloat(world.GetWorldBound(i));
     out.WriteString8(world.GetServerName());
     out.WriteString8(m_szName);
-    // The store's downloadable files: none are offered yet. Once there is at
-    // least one, m_bDownloading is set here and the download clears it.
-    const uint8_t fileCount = 0;
-    out.WriteU8(fileCount);
-    m_bDownloading = fileCount >= 1;
+    // The store's downloadable files; while the client fetches any of them
+    // it may not spawn (the download protocol clears the flag).
+    m_bDownloading = m_pool.Services().host.WriteStoreFileList(out) >= 1;
     m_pool.Services().sink.SendToPlayer(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
 }
 

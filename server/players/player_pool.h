@@ -26,6 +26,14 @@ public:
     // The client's IPv4 address (first octet lowest), 0 when none is
     // connected at the slot.
     virtual uint32_t GetPlayerAddress(int slot) = 0;
+    // Writes the store's file list of the server information message (a
+    // one-byte count, then the files) and returns the count. By default
+    // the store is empty.
+    virtual size_t WriteStoreFileList(BitWriter& out)
+    {
+        out.WriteU8(0);
+        return 0;
+    }
 };
 
 // Everything the pool and its players use, built and owned by the server

@@ -10,6 +10,7 @@
 #include "session/admin.h"
 #include "session/chat.h"
 #include "session/connections.h"
+#include "session/download_handlers.h"
 #include "session/join.h"
 #include "session/lifecycle.h"
 #include "session/vehicle_handlers.h"
@@ -58,14 +59,14 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, nullptr},
     {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, nullptr},
     {MSG_KEY_BIND, HandlerNeeds::LivePlayer, HandleKeyBind},
-    {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, HandleDownloadRequest},
     {MSG_CLIENT_VALUE, HandlerNeeds::LivePlayer, nullptr},
     {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, nullptr},
     {MSG_CLIENT_SCRIPT_DATA, HandlerNeeds::LivePlayer, HandleClientScriptData},
 #if !defined(__i386__)  // the 32-bit build has no handler for it
     {MSG_VEHICLE_STATUS_BIT_10, HandlerNeeds::LivePlayer, HandleVehicleStatusBit10},
 #endif
-    {MSG_DOWNLOAD_FINISHED, HandlerNeeds::Nothing, nullptr},
+    {MSG_DOWNLOAD_FINISHED, HandlerNeeds::Nothing, HandleDownloadFinished},
 };
 
 const size_t g_nMessageHandlerCount = sizeof g_aMessageHandlers / sizeof g_aMessageHandlers[0];
