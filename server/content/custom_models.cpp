@@ -6,8 +6,6 @@
 
 namespace {
 
-const CCustomVehicleModels* g_pInstalledModels = nullptr;
-
 const ArchiveLines kModelLines = {
     "[VEHICLEMODELS] No custom vehicle models to load.",
     "[VEHICLEMODELS] Filename '%s' not in valid format for REZ vehicle file.",
@@ -68,19 +66,4 @@ int CCustomVehicleModels::GetCustomModelType(int model) const
 {
     const CustomVehicleModel* entry = Find(model);
     return entry ? entry->m_nType : -1;
-}
-
-void InstallCustomVehicleModels(const CCustomVehicleModels* models)
-{
-    g_pInstalledModels = models;
-}
-
-bool IsCustomModel(int model)
-{
-    return g_pInstalledModels && g_pInstalledModels->IsCustomModel(model);
-}
-
-int GetCustomModelType(int model)
-{
-    return g_pInstalledModels ? g_pInstalledModels->GetCustomModelType(model) : -1;
 }

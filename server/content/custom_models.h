@@ -42,9 +42,3 @@ public:
 private:
     CustomVehicleModel m_aModels[CUSTOM_MODEL_COUNT];
 };
-
-// The vehicle code asks the server's table through these. Core installs the
-// table once it is loaded; with none installed no custom model is valid.
-void InstallCustomVehicleModels(const CCustomVehicleModels* models);
-bool IsCustomModel(int model);
-int GetCustomModelType(int model);

@@ -2,10 +2,8 @@
 
 CServerContent::~CServerContent()
 {
-    if (m_pStore) {
+    if (m_pStore)
         InstallCustomWeapons(nullptr);
-        InstallCustomVehicleModels(nullptr);
-    }
 }
 
 void CServerContent::Load(const std::string& root, const StoreLog& log)
@@ -16,5 +14,4 @@ void CServerContent::Load(const std::string& root, const StoreLog& log)
     m_weapons.LoadCustomWeapons(*m_pStore, log);
     InstallCustomWeapons(&m_weapons);
     m_models.LoadCustomModels(*m_pStore, log);
-    InstallCustomVehicleModels(&m_models);
 }

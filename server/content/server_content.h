@@ -1,8 +1,8 @@
 #pragma once
 // The server's content: the store list, the custom weapon and vehicle model
 // tables filled from it, and the queue of finished downloads. Built once at
-// start-up; while it lives its tables answer the process-wide weapon and
-// model queries.
+// start-up; while it lives its weapon table answers the process-wide weapon
+// queries (the vehicle code is handed the model table by core).
 #include <memory>
 #include <string>
 
@@ -19,8 +19,8 @@ public:
     CServerContent& operator=(const CServerContent&) = delete;
 
     // Scans the store at `root`, then loads the custom weapons and the
-    // custom vehicle models from it, and installs both tables. Only the
-    // first call does anything.
+    // custom vehicle models from it, and installs the weapon table. Only
+    // the first call does anything.
     void Load(const std::string& root, const StoreLog& log);
 
     const CServerFileList* GetStoreList() const { return m_pStore.get(); }

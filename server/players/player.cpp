@@ -227,7 +227,8 @@ void CPlayer::Process(uint32_t now)
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
-    // Pending synchronisation relay (with synchronisation).
+    if (m_bSpawned && m_byPendingRelay != RELAY_NONE)
+        RelayPendingSync();
     // The far-player list, spawned or not.
     if (HasIntervalPassed(m_uLastFarListTime, now, FAR_LIST_INTERVAL_MS)) {
         if (IPlayerStreaming* streaming = m_pool.GetStreaming())

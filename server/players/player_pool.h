@@ -92,6 +92,11 @@ public:
     // One pass of the main loop: requested kicks, then each player's tick.
     void Tick(uint32_t now);
 
+    // The vehicles and objects players synchronise against (null links:
+    // none exist).
+    void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
+    const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
+
     // Players have their own join and leave callbacks (OnPlayerConnect,
     // OnPlayerDisconnect): the generic created notice tells nobody.
     void OnCreated(CPlayer&) {}
@@ -103,4 +108,5 @@ private:
     IPlayerStreaming* m_pStreaming = nullptr;
     IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
+    SyncLinks m_syncLinks;
 };

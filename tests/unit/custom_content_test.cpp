@@ -116,14 +116,6 @@ TEST(CustomModels, LoadingLogsInvalidAndDuplicateArchives)
     EXPECT_FALSE(models.IsCustomModel(6499));
     EXPECT_FALSE(models.IsCustomModel(6500));
     EXPECT_EQ(models.GetCustomModelType(6499), -1);
-
-    // The process-wide queries follow the installed table.
-    EXPECT_FALSE(IsCustomModel(6400));
-    InstallCustomVehicleModels(&models);
-    EXPECT_TRUE(IsCustomModel(6400));
-    EXPECT_EQ(GetCustomModelType(6401), 2);
-    InstallCustomVehicleModels(nullptr);
-    EXPECT_FALSE(IsCustomModel(6400));
 }
 
 TEST(CustomModels, AnEmptyFolderSaysSoAndAReadmeAloneSaysNothing)
