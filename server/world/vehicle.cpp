@@ -1,6 +1,7 @@
 #include "world/vehicle.h"
 
 #include "entities/entity_hold.h"
+#include "entities/sector_grid.h"
 #include "net/network.h"
 #include "players/player.h"
 #include "shared/message_ids.h"
@@ -40,6 +41,7 @@ CVehicle::~CVehicle()
     DropSyncer();
     RemoveOccupants();
     host.StreamRemove(*this);
+    LeaveGrid(*this);
     m_pool.OnDeleting(*this);
     m_pool.Unlink(m_activeNode);
     m_pool.ReleaseSlot(m_nId);
@@ -56,12 +58,9 @@ void CVehicle::SetPosition(const Vector3& position, bool removeOccupants, bool n
 {
     if (IsPendingDelete())
         return;
-    m_vecPosition = SanitisePosition(position);
-    if (!notify) {
-        // The grid follows the vehicle without any message.
-        Host().StreamUpdate(*this);
+    SetEntityPosition(*this, SanitisePosition(position));
+    if (!notify)
         return;
-    }
     if (removeOccupants) {
         ForEachOccupant([this](CPlayer& player) {
             const Vector3 where = player.m_vecPosition;
@@ -299,7 +298,7 @@ void CVehicle::Respawn()
     host.StreamRemove(*this);
     ++m_usRespawnCount;
     m_quatRotation = m_quatSpawnRotation;
-    m_vecPosition = m_vecSpawnPosition;
+    SetEntityPosition(*this, m_vecSpawnPosition);
     m_bWrecked = false;
     m_fHealth = VEHICLE_FULL_HEALTH;
     m_uDamage = 0;
@@ -399,6 +398,8 @@ void CVehicle::SendStreamOut(int viewer)
 
 void CVehiclePool::OnCreated(CVehicle& vehicle)
 {
+    if (CSectorGrid* grid = m_host.GetGrid())
+        JoinGrid(vehicle, *grid);
     m_host.StreamUpdate(vehicle);
     CWorldEntityPool::OnCreated(vehicle);
 }

@@ -8,6 +8,7 @@
 #include "shared/wire.h"
 
 class CPlayer;
+class CSectorGrid;
 class CVehicle;
 
 class IPlayerVisitor {
@@ -38,6 +39,9 @@ public:
 
     // Streaming.
     virtual bool IsStreamedIn(int viewer, const CVehicle& vehicle) const = 0;
+    virtual bool IsPlayerStreamedIn(int viewer, const CPlayer& subject) const = 0;
+    // The vehicles' grid, or null while there is no streamer.
+    virtual CSectorGrid* GetGrid() = 0;
     // The vehicle was created, moved, changed world or respawned.
     virtual void StreamUpdate(CVehicle& vehicle) = 0;
     // Streams the vehicle out for every viewer (234), before a respawn puts

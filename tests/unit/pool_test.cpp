@@ -23,6 +23,8 @@ public:
     void SendToAll(const BitWriter&, int) override {}
     void SendToViewers(CVehicle&, const BitWriter&, int, int) override {}
     bool IsStreamedIn(int, const CVehicle&) const override { return false; }
+    bool IsPlayerStreamedIn(int, const CPlayer&) const override { return false; }
+    CSectorGrid* GetGrid() override { return nullptr; }
     void StreamUpdate(CVehicle&) override {}
     void StreamRemove(CVehicle&) override {}
     void ForEachPlayerNear(const Vector3&, float, IPlayerVisitor&) override {}

@@ -63,6 +63,12 @@ public:
         const auto it = viewers.find(vehicle.GetId());
         return it != viewers.end() && it->second.count(viewer) != 0;
     }
+    bool IsPlayerStreamedIn(int viewer, const CPlayer& subject) const override
+    {
+        const auto it = playerViewers.find(subject.GetId());
+        return it != playerViewers.end() && it->second.count(viewer) != 0;
+    }
+    CSectorGrid* GetGrid() override { return nullptr; }
     void StreamUpdate(CVehicle& vehicle) override { streamEvents.push_back("update " + std::to_string(vehicle.GetId())); }
     void StreamRemove(CVehicle& vehicle) override
     {
