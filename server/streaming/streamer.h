@@ -48,8 +48,10 @@ public:
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
 
-    // Each non-player pool registers itself once.
+    // Each non-player pool registers itself once, and unregisters when it
+    // goes (at shutdown the pools go before the streamer).
     void RegisterKind(EntityKind kind, IStreamedKind& kindImpl);
+    void UnregisterKind(EntityKind kind, IStreamedKind& kindImpl);
 
     // ---- IPlayerStreaming
     bool IsStreamedIn(int viewer, EntityKind kind, int id) const override;

@@ -11,6 +11,7 @@
 #include "content/weapon_data.h"
 #include "core/config.h"
 #include "players/player_pool.h"
+#include "support/fake_host.h"
 #include "support/output_capture.h"
 #include "support/recording_sink.h"
 #include "world/world_settings.h"
@@ -40,18 +41,9 @@ protected:
     // A player in the slot, in the world, at the position (spawned).
     CPlayer* AddPlayer(int slot, uint16_t world = 1, const Vector3& position = Vector3());
 
-    class FakeHost final : public IWorldHost, public IPlayerHost {
-    public:
-        void SetPassword(const char*) override {}
-        void SetMaxIncoming(int) override {}
-        void OnPlayerListChanged() override {}
-        void KickRequested(int) override {}
-        uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-    };
-
     ServerConfig m_config;
     CRecordingSink m_sink;
-    FakeHost m_host;
+    CFakePlayerHost m_host;
     CWorldSettings m_world{m_config, m_sink, m_host};
     CWeaponData m_weaponData{m_sink};
     OutputCapture m_output;
