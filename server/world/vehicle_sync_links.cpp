@@ -21,6 +21,12 @@ int CSyncVehicles::GetModel(int vehicleId)
     return vehicle ? vehicle->m_usModel : -1;
 }
 
+int CSyncVehicles::GetWorld(int vehicleId)
+{
+    const CVehicle* vehicle = m_pool.Get(vehicleId);
+    return vehicle ? vehicle->m_usWorld : -1;
+}
+
 bool CSyncVehicles::NamesDriver(int vehicleId, int slot)
 {
     const CVehicle* vehicle = m_pool.Get(vehicleId);

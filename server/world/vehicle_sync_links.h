@@ -11,6 +11,7 @@ public:
 
     bool GetPose(int vehicleId, Vector3& position, Quaternion& rotation) override;
     int GetModel(int vehicleId) override;
+    int GetWorld(int vehicleId) override;
     bool NamesDriver(int vehicleId, int slot) override;
     bool NamesPassenger(int vehicleId, int seat, int slot) override;
     bool ConfirmDriverSeat(CPlayer& player, int vehicleId) override;

@@ -225,11 +225,11 @@ TEST(PoolNotices, CreateHoldsTheNewEntityAcrossItsNotice)
     PluginManager().Reset();
     const int plugin = PluginManager().RegisterPlugin("recorder", nullptr);
     PluginManager().GetCallbacks(plugin)->OnEntityCreatedOrDeleted = OnEntityNotice;
-    auto pool = std::make_unique<CVehiclePool>();
+    auto pool = MakePool<CVehiclePool>();
     g_pNoticePool = pool.get();
     g_notices.clear();
 
-    EXPECT_EQ(pool->Create(), 1);
+    EXPECT_EQ(CreateIn(*pool), 1);
     EXPECT_EQ(pool->Get(1), nullptr);
     EXPECT_EQ(g_notices, (std::vector<std::string>{"1 1 created found", "1 1 deleted found"}));
 
