@@ -30,6 +30,7 @@ class CWorldSettings;
 class CWeaponData;
 class CWorldTables;
 struct PlayerServices;
+struct WorldServices;
 
 enum PerfCounter : int {
     PERF_STREAMING = 0,
@@ -103,6 +104,7 @@ public:
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
+    WorldServices GetWorldServices();
 
     // ---- Connections (server_connections.cpp). A connection slot is the
     // player slot.

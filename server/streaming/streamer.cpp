@@ -51,6 +51,12 @@ void CStreamer::RegisterKind(EntityKind kind, IStreamedKind& kindImpl)
         m_apKinds[KindIndex(kind)] = &kindImpl;
 }
 
+void CStreamer::UnregisterKind(EntityKind kind, IStreamedKind& kindImpl)
+{
+    if (kind != EntityKind::Player && KindIndex(kind) < ENTITY_KIND_COUNT && m_apKinds[KindIndex(kind)] == &kindImpl)
+        m_apKinds[KindIndex(kind)] = nullptr;
+}
+
 CSectorGrid& CStreamer::GetGrid(EntityKind kind)
 {
     const int k = KindIndex(kind);

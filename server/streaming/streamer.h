@@ -50,6 +50,9 @@ public:
 
     // Each non-player pool registers itself once.
     void RegisterKind(EntityKind kind, IStreamedKind& kindImpl);
+    // A pool going away before the streamer (shutdown): its kind has no
+    // entities from then on.
+    void UnregisterKind(EntityKind kind, IStreamedKind& kindImpl);
 
     // ---- IPlayerStreaming
     bool IsStreamedIn(int viewer, EntityKind kind, int id) const override;
