@@ -124,4 +124,11 @@ CExactBuffer::~CExactBuffer()
     delete[] m_pData;
 }
 
+// Until spawning has its own operation the two fields it sets will do.
+void SpawnJoinedPlayer(CPlayer& player)
+{
+    player.m_bSpawned = true;
+    player.m_nState = PLAYER_STATE_ON_FOOT;
+}
+
 }  // namespace fuzz

@@ -16,6 +16,7 @@
 
 class CServer;
 class CManualClock;
+class CPlayer;
 
 // A property every input must keep: when it does not, the reason goes to
 // standard error and the process aborts, so that libFuzzer keeps the input.
@@ -43,6 +44,8 @@ CManualClock& Clock();
 
 // The known shape described above.
 void ResetServer();
+// Puts the joined player into the world as a spawned player on foot.
+void SpawnJoinedPlayer(CPlayer& player);
 
 // Sends standard output to /dev/null unless TAZU_FUZZ_VERBOSE is set: every
 // handler logs, and libFuzzer reports on standard error.

@@ -8,7 +8,8 @@
 //             connection that has not joined, 2 a slot nobody holds, 3 no
 //             connection index at all, -1); bit 2 makes the joined player an
 //             administrator first; bit 3 marks a 145 as a lost connection
-//             rather than a notice; bits 4-7 move the clock on by that many
+//             rather than a notice, and for any other identifier spawns the
+//             joined player first; bits 4-7 move the clock on by that many
 //             quarter seconds before the tick that follows the message
 //   length    2 bytes, big-endian (cut to what the input still holds)
 //   payload   that many bytes
@@ -116,15 +117,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t* bytes = in.Take(in.U16(), length);
         const fuzz::CExactBuffer payload(bytes, length);
 
-        if (flags & 4) {
-            if (CPlayer* player = server.GetPlayerPool()->Get(fuzz::JOINED_SLOT))
+        if (CPlayer* player = server.GetPlayerPool()->Get(fuzz::JOINED_SLOT)) {
+            if (flags & 4)
                 player->m_bAdmin = true;
+            if ((flags & 8) && id != CNetwork::FIRST_HANDLED_ID)
+                fuzz::SpawnJoinedPlayer(*player);
         }
         network->DispatchMessage(id, SenderOf(flags), ReceivedIdOf(id, flags), payload.Data(),
                                  static_cast<int>(payload.Length()));
 
         fuzz::Clock().Advance(uint32_t(flags >> 4) * 250);
         server.Tick();
+        // Whatever a client reports, the stored position is inside the world.
+        if (const CPlayer* player = server.GetPlayerPool()->Get(fuzz::JOINED_SLOT))
+            FUZZ_CHECK(SanitisePosition(player->m_vecPosition) == player->m_vecPosition);
     }
     return 0;
 }

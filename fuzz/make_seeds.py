@@ -132,6 +132,49 @@ def main():
     write("handlers_chat", "admin-kick-empty", message(chat[159], JOINED | ADMIN, b"\x05"))
     write("handlers_chat", "admin-ban-self", message(chat[160], JOINED | ADMIN, b"\x00"))
 
+    # Synchronisation records travel reversed as one block (fields in reverse
+    # order, each most significant byte first): a packed little-endian record
+    # reversed. SPAWN (flag bit 3) spawns the joined player first.
+    SPAWN = 8
+
+    def block(fmt, *values):
+        return struct.pack("<" + fmt, *values)[::-1]
+
+    def on_foot(x=10.0, y=20.0, z=5.0, keys=0x0201, surface=0, ammo=0, health=100, armour=0, weapon=0, flags=2):
+        return block("7fHHHBBBBBB", x, y, z, 0.5, 0.1, 0.0, 0.0, keys, surface, ammo, health, armour, 3, 1,
+                     weapon, flags)
+
+    sync = family([147, 148, 149, 150, 151])
+    seq = struct.pack(">I", 1)
+    aim = block("6f", 1.0, 2.0, 3.0, 0.0, 1.0, 0.0)
+    driver = block("HHHBBB", 0x0200, 12, 0, 90, 10, 0)
+    vehicle = block("10fIfB2fH", 1.0, 2.0, 3.0, 0, 0, 0, 0, 0, 0, 1.0, 0, 1000.0, 0, 0, 0, 0)
+    write("handlers_sync", "on-foot", message(sync[147], JOINED | SPAWN, seq + on_foot()) * 2)
+    write("handlers_sync", "on-foot-far", message(sync[147], JOINED | SPAWN, seq + on_foot(9e9, -9e9, float("nan"))))
+    write("handlers_sync", "on-foot-surface", message(sync[147], JOINED | SPAWN, seq + on_foot(surface=1021)))
+    write("handlers_sync", "on-foot-unspawned", message(sync[147], JOINED, seq + on_foot()))
+    write("handlers_sync", "on-foot-short", message(sync[147], JOINED | SPAWN, seq + on_foot()[:20]))
+    write("handlers_sync", "weapon-kick", message(sync[147], JOINED | SPAWN, seq + on_foot(weapon=24, ammo=5)))
+    write("handlers_sync", "aim", message(sync[148], JOINED | SPAWN | 0x40, seq + on_foot() + aim))
+    write("handlers_sync", "driver", message(sync[149], JOINED | SPAWN, seq + driver + vehicle))
+    write("handlers_sync", "passenger", message(sync[150], JOINED | SPAWN, seq + block("HBBB", 12, 80, 0, 2)))
+    write("handlers_sync", "unjoined", message(sync[147], CONNECTED, seq + on_foot()))
+
+    players = family([155, 156, 157, 164, 165, 166, 167, 168, 169, 172, 173, 174, 175, 176, 185])
+    vec = lambda x, y, z: block("3f", x, y, z)
+    launch = b"\x10" + vec(10.0, 20.0, 5.0) + vec(0, 1, 0) + block("4f", 0, 0, 0, 1)
+    write("handlers_players", "typing", message(players[155], JOINED, b"") + message(players[156], JOINED, b""))
+    write("handlers_players", "scoreboard", message(players[157], JOINED | ADMIN, b""))
+    write("handlers_players", "actions", message(players[168], JOINED, b"\x01\x02") +
+          message(players[169], JOINED, b"\x00\x00\x00\x07\x01\x02") + message(players[172], JOINED, b"\x01\x02\x03"))
+    write("handlers_players", "shots", message(players[173], JOINED | SPAWN | 0x30, b"\x1c" + vec(9e9, 0, 0) + vec(1, 2, 3)) * 3)
+    write("handlers_players", "projectiles",
+          message(players[174], JOINED | SPAWN, launch) * 5 +
+          message(players[175], JOINED | SPAWN, struct.pack(">H", 1) + vec(10.0, 20.0, 5.0) + b"\x00\x00"))
+    write("handlers_players", "weapon-removed", message(players[176], JOINED | SPAWN, b"\x18"))
+    write("handlers_players", "client-value", message(players[185], CONNECTED, b"\x01" * 8) +
+          message(players[185], JOINED, b"\x02" * 8))
+
     any_ids = [(152, CONNECTED, join_request()), (161, JOINED, u16_text(b"hi")), (187, JOINED, b"\x01"),
                (185, CONNECTED, b"\x00" * 8), (256, JOINED, b""), (300, JOINED, b"\xff" * 4), (27, JOINED, b"")]
     for i, (ident, flags, payload) in enumerate(any_ids):

@@ -1,5 +1,6 @@
 #include "core/server.h"
 
+#include "content/server_content.h"
 #include "content/weapon_data.h"
 #include "platform/output.h"
 #include "core/server_host.h"
@@ -28,6 +29,7 @@ const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
 
 CServer::CServer(IClock& clock)
     : m_clock(clock),
+      m_pContent(std::make_unique<CServerContent>()),
       m_pHost(std::make_unique<CServerHost>(*this)),
       m_pWorld(std::make_unique<CWorldSettings>(m_config, m_sink, *m_pHost)),
       m_pConnections(std::make_unique<CConnectionTable>()),
@@ -40,6 +42,11 @@ CServer::CServer(IClock& clock)
 WorldServices CServer::GetWorldServices()
 {
     return WorldServices{m_sink, m_uTime};
+}
+
+const CServerFileList* CServer::GetStoreList() const
+{
+    return m_pContent->GetStoreList();
 }
 
 PlayerServices CServer::GetPlayerServices()
@@ -111,6 +118,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_pWorldTables->KeyBinds().ResetAll(false);
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
+    m_pContent->Load("./store", [](const std::string& line) { OutputText(line.c_str()); });
 
     // The endpoint takes the port as 16 bits: a larger or negative number
     // would silently put the server on some other port than configured.
@@ -129,6 +137,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     // the same clock.
     m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
+    m_pNetwork->SetFileListProgress(&m_pContent->GetCompletions());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_QUERY, m_pQuery.get());
     if (!m_pNetwork->Start(m_config.nMaxPlayers, m_config.nPort, m_config.szPassword, m_config.szBindHost)) {
@@ -223,6 +232,8 @@ void CServer::Tick()
     if (m_pNetwork) {
         const uint64_t start = m_clock.Microseconds();
         m_pNetwork->ProcessPackets();
+        // Downloads that RakNet's read thread finished meanwhile.
+        m_pContent->GetCompletions().Dispatch(*m_pNetwork);
         AddPerfCounter(PERF_PACKETS, m_clock.Microseconds() - start);
     }
 

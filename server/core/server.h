@@ -29,6 +29,8 @@ class CConnectionTable;
 class CWorldSettings;
 class CWeaponData;
 class CWorldTables;
+class CServerContent;
+class CServerFileList;
 struct PlayerServices;
 struct WorldServices;
 
@@ -95,6 +97,11 @@ public:
     CStreamer* GetStreamer() { return m_pStreamer.get(); }
     // Weapon-data overrides (live as long as the server).
     CWeaponData& GetWeaponData() { return *m_pWeaponData; }
+    // The store, custom weapons and custom vehicle models (loaded by
+    // construction step 10).
+    CServerContent& GetContent() { return *m_pContent; }
+    // The store list (null before construction step 10).
+    const CServerFileList* GetStoreList() const;
     // Where every message to clients goes (drops them while there is no
     // endpoint).
     IMessageSink& GetSink() { return m_sink; }
@@ -140,6 +147,9 @@ private:
 
     IClock& m_clock;
     ServerConfig m_config;
+    // Before the endpoint: its file-list transfer reports to the content's
+    // download queue from RakNet's thread.
+    std::unique_ptr<CServerContent> m_pContent;
     // Declared before the endpoint so that it outlives RakNet's receive
     // thread, which calls it.
     std::unique_ptr<CQueryHandler> m_pQuery;

@@ -1,5 +1,6 @@
 #include "core/server_host.h"
 
+#include "content/downloads.h"
 #include "core/server.h"
 #include "net/network.h"
 
@@ -34,4 +35,11 @@ uint32_t CServerHost::GetPlayerAddress(int slot)
 {
     CNetwork* network = m_server.GetNetwork();
     return network ? network->GetPlayerAddress(slot) : 0;
+}
+
+size_t CServerHost::WriteStoreFileList(BitWriter& out)
+{
+    if (const CServerFileList* store = m_server.GetStoreList())
+        return ::WriteStoreFileList(out, *store);
+    return IPlayerHost::WriteStoreFileList(out);
 }

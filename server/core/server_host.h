@@ -22,6 +22,7 @@ public:
     void OnPlayerListChanged() override;
     void KickRequested(int slot) override;
     uint32_t GetPlayerAddress(int slot) override;
+    size_t WriteStoreFileList(BitWriter& out) override;
 
 private:
     CServer& m_server;

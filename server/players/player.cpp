@@ -82,11 +82,9 @@ void CPlayer::SendServerInfo()
         out.WriteFloat(world.GetWorldBound(i));
     out.WriteString8(world.GetServerName());
     out.WriteString8(m_szName);
-    // The store's downloadable files: none are offered yet. Once there is at
-    // least one, m_bDownloading is set here and the download clears it.
-    const uint8_t fileCount = 0;
-    out.WriteU8(fileCount);
-    m_bDownloading = fileCount >= 1;
+    // The store's downloadable files; while the client fetches any of them
+    // it may not spawn (the download protocol clears the flag).
+    m_bDownloading = m_pool.Services().host.WriteStoreFileList(out) >= 1;
     m_pool.Services().sink.SendToPlayer(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
 }
 
@@ -233,7 +231,8 @@ void CPlayer::Process(uint32_t now)
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
-    // Pending synchronisation relay (with synchronisation).
+    if (m_bSpawned && m_byPendingRelay != RELAY_NONE)
+        RelayPendingSync();
     // The far-player list, spawned or not.
     if (HasIntervalPassed(m_uLastFarListTime, now, FAR_LIST_INTERVAL_MS)) {
         if (IPlayerStreaming* streaming = m_pool.GetStreaming())

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "entities/entity.h"
+#include "players/sync_links.h"
 #include "shared/vector.h"
 #include "shared/wire.h"
 
@@ -25,6 +26,22 @@ enum PlayerOptionBit : uint16_t {
     PLAYER_OPTION_CHAT_FLAG = 0x0100,  // stored inverted; seeded from server option 17
     PLAYER_OPTIONS_RELAYED = 0xFC00,   // bits that viewers of the player are told
     PLAYER_OPTIONS_DEFAULT = 0x1063,
+};
+
+// What a server change of a player stamps (StampSet, IsAcknowledged).
+enum SetKind : int {
+    SET_KIND_HEALTH = 0,
+    SET_KIND_ARMOUR = 1,
+    SET_KIND_WEAPONS = 2,
+};
+
+// The synchronisation kind waiting for the next relay (m_byPendingRelay).
+enum PendingRelay : uint8_t {
+    RELAY_NONE = 0,
+    RELAY_ON_FOOT = 1,
+    RELAY_AIM = 2,
+    RELAY_DRIVER = 3,
+    RELAY_PASSENGER = 4,
 };
 
 constexpr uint32_t PLAYER_AWAY_AFTER_MS = 4000;
@@ -74,6 +91,61 @@ public:
     // A synchronisation message arrived: the player is no longer away. False
     // when a plugin removed the player meanwhile.
     bool MarkUpdated(uint32_t now);
+
+    // --- Anticheat (player_anticheat.cpp) ---
+    // Stamps a server change of health, armour or weapons: the number the
+    // change's message carries first. 0 (and nothing stored) for another kind.
+    uint32_t StampSet(int kind, uint32_t now);
+    // A report's applied-set sequence: the acknowledged number never drops.
+    void AcknowledgeSets(uint32_t seq);
+    // True when the client has applied the last change of that kind, or the
+    // change is more than 3000 ms old.
+    bool IsAcknowledged(int kind, uint32_t now) const;
+    // A reported health (or armour) value: stored unless it is an increase,
+    // which is a kick while the checks are on.
+    void CheckReportedVital(int kind, uint8_t reported, uint32_t now, bool anticheatDisabled);
+    // After a report stored weapon and ammunition in hand: compared with
+    // the slot table, which then takes them.
+    void CheckWeapons(uint32_t now);
+    // Weapon and ammunition in hand from the slot table (no message).
+    void HoldWeaponSlot(int slot);
+
+    // --- Synchronisation (player_sync.cpp, player_relay.cpp) ---
+    // The first step of every report: the player is not away.
+    void Touch(uint32_t now) { MarkUpdated(now); }
+    void ProcessOnFoot(const OnFootRecord& record, bool raiseUpdate, const SyncEnv& env);
+    void ProcessAim(const OnFootRecord& onFoot, const AimRecord& aim, const SyncEnv& env);
+    void ProcessDriver(const DriverRecord& driver, const VehicleStateRecord& vehicle, const SyncEnv& env);
+    void ProcessPassenger(const PassengerRecord& record, const SyncEnv& env);
+    // A new (sanitised) world position, and the player's cell in the world
+    // grid with it.
+    void StorePosition(const Vector3& position);
+    // A report for a vehicle that does not exist: on foot where the player
+    // is, with nothing in hand, still.
+    void PutOnFootInPlace();
+    uint16_t HeldSlotAmmo() const;
+    // The stored state as relayed (world position; see RelayPendingSync).
+    OnFootRecord BuildOnFootRecord() const;
+    AimRecord BuildAimRecord() const;
+    DriverRecord BuildDriverRecord() const;
+    PassengerRecord BuildPassengerRecord() const;
+    // The pending relay to every viewer, then none is pending.
+    void RelayPendingSync();
+
+    // --- Actions (player_actions.cpp) ---
+    // OnPlayerBeginTyping / OnPlayerEndTyping on a change; no message.
+    void SetTyping(bool on);
+    // A shot report of `weapon` at `now`: true when it is to be relayed
+    // (spawned, a weapon whose shots are relayed, and more than 500 ms after
+    // the last accepted one, which it then becomes).
+    bool AcceptShot(int weapon, uint32_t now);
+    // A projectile launch: its serial when accepted (a free entry of the
+    // table, near enough, a weapon that may launch it from where the player
+    // is), else -1. vehicleModel: the model of the player's vehicle, -1 none.
+    int LaunchProjectile(int weapon, const Vector3& position, int vehicleModel, uint32_t now);
+    // A projectile's explosion: true (entry freed, explosionType set) when
+    // the serial names a live projectile.
+    bool TakeProjectile(uint16_t serial, uint32_t now, int& explosionType);
 
     // Writes message 152 (player joined) about this player.
     void WriteJoinedMessage(BitWriter& out) const;

@@ -26,6 +26,14 @@ public:
     // The client's IPv4 address (first octet lowest), 0 when none is
     // connected at the slot.
     virtual uint32_t GetPlayerAddress(int slot) = 0;
+    // Writes the store's file list of the server information message (a
+    // one-byte count, then the files) and returns the count. By default
+    // the store is empty.
+    virtual size_t WriteStoreFileList(BitWriter& out)
+    {
+        out.WriteU8(0);
+        return 0;
+    }
 };
 
 // Everything the pool and its players use, built and owned by the server
@@ -84,6 +92,11 @@ public:
     // One pass of the main loop: requested kicks, then each player's tick.
     void Tick(uint32_t now);
 
+    // The vehicles and objects players synchronise against (null links:
+    // none exist).
+    void SetSyncLinks(const SyncLinks& links) { m_syncLinks = links; }
+    const SyncLinks& GetSyncLinks() const { return m_syncLinks; }
+
     // Players have their own join and leave callbacks (OnPlayerConnect,
     // OnPlayerDisconnect): the generic created notice tells nobody.
     void OnCreated(CPlayer&) {}
@@ -95,4 +108,5 @@ private:
     IPlayerStreaming* m_pStreaming = nullptr;
     IPlayerWorldTables* m_pWorldTables = nullptr;
     int32_t m_nCount = 0;
+    SyncLinks m_syncLinks;
 };

@@ -3,6 +3,7 @@
 namespace {
 
 CustomWeaponSlotLookup g_pfnCustomWeaponSlot = nullptr;
+CustomBaseWeaponLookup g_pfnCustomBaseWeapon = nullptr;
 
 // Standard weapons by the first id of each run; 28 and 29 (the rifles) sit
 // in slot 8 although 30 to 33 follow them in slot 7.
@@ -35,4 +36,16 @@ int GetWeaponSlot(int weapon)
         return (slot >= 0 && slot < WEAPON_SLOT_COUNT) ? slot : WEAPON_NO_SLOT;
     }
     return WEAPON_NO_SLOT;
+}
+
+void SetCustomBaseWeaponLookup(CustomBaseWeaponLookup lookup)
+{
+    g_pfnCustomBaseWeapon = lookup;
+}
+
+int GetBaseWeapon(int weapon)
+{
+    if (weapon < FIRST_CUSTOM_WEAPON || weapon > LAST_CUSTOM_WEAPON)
+        return weapon;
+    return g_pfnCustomBaseWeapon ? g_pfnCustomBaseWeapon(weapon) : -1;
 }

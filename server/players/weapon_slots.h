@@ -17,3 +17,13 @@ void SetCustomWeaponSlotLookup(CustomWeaponSlotLookup lookup);
 
 // The slot of any weapon id: 0 to 9, or WEAPON_NO_SLOT.
 int GetWeaponSlot(int weapon);
+
+// The game weapon a custom weapon (100 to 249) behaves like, as its
+// definition says, or -1 for an id without one; null (the default) means no
+// custom weapons.
+using CustomBaseWeaponLookup = int (*)(int weapon);
+void SetCustomBaseWeaponLookup(CustomBaseWeaponLookup lookup);
+
+// For 100 to 249 the custom weapon's base (-1 when not loaded); for every
+// other id the id itself.
+int GetBaseWeapon(int weapon);

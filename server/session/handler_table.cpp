@@ -10,8 +10,10 @@
 #include "session/admin.h"
 #include "session/chat.h"
 #include "session/connections.h"
+#include "session/download_handlers.h"
 #include "session/join.h"
 #include "session/lifecycle.h"
+#include "session/player_sync_handlers.h"
 #include "session/world_reports.h"
 #include "shared/message_ids.h"
 
@@ -20,17 +22,17 @@
 const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_CONNECTION_CLOSED, HandlerNeeds::Nothing, HandleConnectionClosed},
     {MSG_CONNECTION_OPENED, HandlerNeeds::Nothing, HandleConnectionOpened},
-    {MSG_ONFOOT_SYNC, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_AIM_SYNC, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_DRIVER_SYNC, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PASSENGER_SYNC, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_ONFOOT_SYNC, HandlerNeeds::LivePlayer, HandleOnFootSync},
+    {MSG_AIM_SYNC, HandlerNeeds::LivePlayer, HandleAimSync},
+    {MSG_DRIVER_SYNC, HandlerNeeds::LivePlayer, HandleDriverSync},
+    {MSG_PASSENGER_SYNC, HandlerNeeds::LivePlayer, HandlePassengerSync},
     {MSG_UNOCCUPIED_VEHICLE_SYNC, HandlerNeeds::LivePlayer, nullptr},
     {MSG_JOIN_REQUEST, HandlerNeeds::Connecting, HandleJoinRequest},
     {MSG_QUIT, HandlerNeeds::Joined, HandleQuit},
     {MSG_CLIENT_TEXT, HandlerNeeds::LivePlayer, HandleClientText},
-    {MSG_TYPING_BEGIN, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_TYPING_END, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PLAYER_LIST_REQUEST, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_TYPING_BEGIN, HandlerNeeds::LivePlayer, HandleTypingBegin},
+    {MSG_TYPING_END, HandlerNeeds::LivePlayer, HandleTypingEnd},
+    {MSG_PLAYER_LIST_REQUEST, HandlerNeeds::LivePlayer, HandlePlayerListRequest},
     {MSG_ADMIN_LOGIN, HandlerNeeds::LivePlayer, HandleAdminLogin},
     {MSG_ADMIN_KICK, HandlerNeeds::LivePlayer, HandleAdminKick},
     {MSG_ADMIN_BAN, HandlerNeeds::LivePlayer, HandleAdminBan},
@@ -41,15 +43,15 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, nullptr},
     {MSG_SPAWN, HandlerNeeds::LivePlayer, nullptr},
     {MSG_DEATH, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PLAYER_ACTION_A, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PLAYER_ACTION_B, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_PLAYER_ACTION_A, HandlerNeeds::LivePlayer, HandleActionA},
+    {MSG_PLAYER_ACTION_B, HandlerNeeds::LivePlayer, HandleActionB},
     {MSG_VEHICLE_ENTRY_REQUEST, HandlerNeeds::LivePlayer, nullptr},
     {MSG_VEHICLE_ENTRY_DONE, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PLAYER_ACTION_C, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SHOT_REPORT, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PROJECTILE_LAUNCH, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_PROJECTILE_EXPLODE, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_WEAPON_REMOVED_REPORT, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_PLAYER_ACTION_C, HandlerNeeds::LivePlayer, HandleActionC},
+    {MSG_SHOT_REPORT, HandlerNeeds::LivePlayer, HandleShotReport},
+    {MSG_PROJECTILE_LAUNCH, HandlerNeeds::LivePlayer, HandleProjectileLaunch},
+    {MSG_PROJECTILE_EXPLODE, HandlerNeeds::LivePlayer, HandleProjectileExplode},
+    {MSG_WEAPON_REMOVED_REPORT, HandlerNeeds::LivePlayer, HandleWeaponRemoved},
     {MSG_PICKUP_CLAIM, HandlerNeeds::LivePlayer, HandlePickupClaim},
     {MSG_VEHICLE_WRECKED, HandlerNeeds::LivePlayer, nullptr},
     {MSG_VEHICLE_STATUS_BIT_08, HandlerNeeds::LivePlayer, nullptr},
@@ -57,14 +59,14 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, HandleObjectShot},
     {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, HandleObjectTouched},
     {MSG_KEY_BIND, HandlerNeeds::LivePlayer, HandleKeyBind},
-    {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_CLIENT_VALUE, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, HandleDownloadRequest},
+    {MSG_CLIENT_VALUE, HandlerNeeds::Nothing, HandleClientValue},
     {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, HandleCheckpointCrossing},
     {MSG_CLIENT_SCRIPT_DATA, HandlerNeeds::LivePlayer, HandleClientScriptData},
 #if !defined(__i386__)  // the 32-bit build has no handler for it
     {MSG_VEHICLE_STATUS_BIT_10, HandlerNeeds::LivePlayer, nullptr},
 #endif
-    {MSG_DOWNLOAD_FINISHED, HandlerNeeds::Nothing, nullptr},
+    {MSG_DOWNLOAD_FINISHED, HandlerNeeds::Nothing, HandleDownloadFinished},
 };
 
 const size_t g_nMessageHandlerCount = sizeof g_aMessageHandlers / sizeof g_aMessageHandlers[0];

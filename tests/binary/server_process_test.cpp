@@ -18,8 +18,13 @@
 
 #include "MessageIdentifiers.h"
 #include "RakPeerInterface.h"
+#include "content/file_digest.h"
 #include "platform/sleep.h"
+#include "shared/message_ids.h"
 #include "support/files.h"
+#include "support/server_messages.h"
+#include "support/store_downloader.h"
+#include "support/test_client.h"
 
 namespace {
 
@@ -254,9 +259,11 @@ TEST(ServerProcess, TakenPortEndsStartUpWithExitCode1)
     EXPECT_NE(std::string::npos, server.Log().find(line)) << server.Log();
     EXPECT_EQ(std::string::npos, server.Stdout().find("Started")) << server.Stdout();
     EXPECT_EQ(std::string::npos, server.Stdout().find("Shutting down")) << server.Stdout();
-    // Our line is the first after the banner: nothing of the network
-    // library's own chatter ("Unknown bind__() error -1").
-    EXPECT_EQ(std::string(kBanner) + line, server.Stdout());
+    // Our line follows the banner and the (empty) store's lines: nothing of
+    // the network library's own chatter ("Unknown bind__() error -1").
+    EXPECT_EQ(std::string(kBanner) + "[WEAPONS] No custom weapons to load.\n" +
+                  "[VEHICLEMODELS] No custom vehicle models to load.\n" + line,
+              server.Stdout());
 }
 
 // --help, -h and --version answer and exit 0 before the log or a port is
@@ -397,6 +404,47 @@ TEST(ServerProcess, LogIsAppendedAcrossRuns)
     server.Signal(SIGINT);
     EXPECT_EQ(0, server.WaitForExit());
     EXPECT_EQ(0u, server.Log().find(std::string("an earlier run\n") + kBanner)) << server.Log();
+}
+
+TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n");
+    for (const char* folder : {"store/vehicles", "store/weapons"})
+        std::filesystem::create_directories(server.Dir() + "/" + folder);
+    const std::string car(300000, 'c');
+    server.Write("store/vehicles/v6400_t0_p1_car.7z", car);
+    server.Write("store/vehicles/car.7z", "no model name");
+    server.Write("store/weapons/w100_s0_l1_bat.7z", "bat");
+    server.Write("store/readme.txt", "read me");
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+    const std::string invalid =
+        "[VEHICLEMODELS] Filename 'vehicles/car.7z' not in valid format for REZ vehicle file.\n";
+    EXPECT_NE(std::string::npos, server.Log().find(invalid)) << server.Log();
+    EXPECT_EQ(std::string::npos, server.Log().find("No custom")) << server.Log();
+
+    TestClient client;
+    ASSERT_EQ(client.Connect(port, "", kWaitMs), ConnectResult::Connected);
+    JoinRequest join;
+    join.name = "Downloader";
+    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(join));
+    ServerInfoMsg info = DecodeOrFail<ServerInfoMsg>(client.WaitFor(MSG_SERVER_INFO, kWaitMs));
+    EXPECT_EQ(info.files.size(), 4u);
+
+    StoreDownloader downloader(client);
+    const uint16_t set = downloader.Request({DigestBytes(car.data(), car.size())});
+    for (int waited = 0; waited <= kWaitMs && !downloader.IsComplete(set); waited += 5) {
+        client.Pump();
+        SleepMilliseconds(5);
+    }
+    ASSERT_TRUE(downloader.IsComplete(set));
+    ASSERT_EQ(downloader.Received(set).files.size(), 1u);
+    EXPECT_TRUE(downloader.Received(set).files.at("vehicles/v6400_t0_p1_car.7z") == car);
+
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
 }
 
 }  // namespace

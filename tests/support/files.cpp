@@ -1,5 +1,6 @@
 #include "support/files.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,17 @@ std::string ReadFile(const std::string& path)
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+std::string PatternBytes(size_t size, unsigned seed)
+{
+    std::string data(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (char& c : data) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 23);
+    }
+    return data;
 }
 
 TempDir::TempDir(const std::string& prefix)

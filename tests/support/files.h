@@ -1,9 +1,13 @@
 #pragma once
 // Files and directories for tests that work on disk.
+#include <cstddef>
 #include <string>
 
 // The whole content of a file, byte for byte; empty if it cannot be read.
 std::string ReadFile(const std::string& path);
+// `size` bytes of a fixed pseudo-random sequence (another seed, another one),
+// for files whose every byte must arrive.
+std::string PatternBytes(size_t size, unsigned seed);
 
 // A fresh directory /tmp/PREFIX-XXXXXX, removed with everything in it when
 // the object goes. Path() is empty if it could not be made.

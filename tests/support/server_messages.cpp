@@ -3,6 +3,7 @@
 #include "shared/message_ids.h"
 #include "support/server_fixture.h"
 #include "support/stream_messages.h"
+#include "support/sync_messages.h"
 #include "support/test_client.h"
 #include "support/world_messages.h"
 
@@ -257,7 +258,9 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
         return DecodeChatLine(payload, line);
     }
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
-    default: return DecodeStreamMessage(id, payload) || DecodeWorldMessage(id, payload);
+    default:
+        return DecodeStreamMessage(id, payload) || DecodeWorldMessage(id, payload) ||
+               DecodeSyncMessage(id, payload).value_or(false);
     }
 }
 

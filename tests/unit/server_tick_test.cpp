@@ -23,6 +23,9 @@
 
 namespace {
 
+const char* const kEmptyStoreLines[] = {"[WEAPONS] No custom weapons to load.",
+                                        "[VEHICLEMODELS] No custom vehicle models to load."};
+
 // What a plugin registered straight in the manager heard.
 struct Heard {
     int frames = 0;
@@ -196,8 +199,10 @@ TEST_F(ServerTickTest, TakenPortFailsConstructionWithTheHostInTheLine)
         server.Tick();  // harmless on a server that never started
     }
     close(holder);
-    const std::vector<std::string> expected = {"Unable to start server on host: 127.0.0.1 port: " +
-                                               std::to_string(port) + ". Port in use?"};
+    // The store (empty here) is loaded before the endpoint starts.
+    const std::vector<std::string> expected = {kEmptyStoreLines[0], kEmptyStoreLines[1],
+                                               "Unable to start server on host: 127.0.0.1 port: " +
+                                                   std::to_string(port) + ". Port in use?"};
     EXPECT_EQ(expected, output.Lines()) << "no started or shutdown line";
     EXPECT_EQ(expected, output.LogLines());
 }
@@ -223,6 +228,8 @@ TEST_F(ServerTickTest, PortOutsideSixteenBitsIsRefusedInsteadOfWrapped)
             EXPECT_EQ(nullptr, server.GetNetwork());
         }
         const std::vector<std::string> expected = {
+            kEmptyStoreLines[0],
+            kEmptyStoreLines[1],
             "Port " + std::to_string(c.port) + " is not a UDP port number (0 to 65535).",
             "Unable to start server on host:  port: " + std::to_string(c.port) + ". Port in use?",
         };
