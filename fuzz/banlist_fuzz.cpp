@@ -1,8 +1,9 @@
 // The ban-file reader. The input is the content of the ban file; loading it
-// must hand every token, at most 19 characters and free of whitespace, to a
-// real RakNet peer's ban list (whose address matching, wildcards included,
-// then sees those tokens). Unbanning the first token (without a NUL byte) must leave exactly the
-// other tokens in the file and the old content in the backup.
+// must hand exactly the tokens that are addresses to a real RakNet peer's ban
+// list (whose address matching, wildcards included, then sees them), and
+// nothing else. Unbanning the first of them must leave exactly the other
+// tokens, malformed ones included, in the file and the old content in the
+// backup.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -55,11 +56,7 @@ public:
     explicit CPeerTarget(RakNet::RakPeerInterface* peer) : m_pPeer(peer) {}
     void BanAddress(const char* address) override
     {
-        FUZZ_CHECK(address);
-        const size_t length = std::strlen(address);
-        FUZZ_CHECK(length <= BAN_TOKEN_MAX);
-        for (size_t i = 0; i < length; ++i)
-            FUZZ_CHECK(!std::strchr(" \t\r\n\v\f", address[i]));
+        FUZZ_CHECK(IsBanAddress(address));
         m_tokens.push_back(address);
         m_pPeer->AddToBanList(address, 0);
         // The matching runs over what was just added.
@@ -95,10 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     list.LoadBanList();
     const std::vector<std::string> tokens = CBanList::Tokenize(content);
-    // A token goes on as a C string: a NUL byte in the file ends it there.
-    FUZZ_CHECK(target.m_tokens.size() == tokens.size());
-    for (size_t i = 0; i < tokens.size(); ++i)
-        FUZZ_CHECK(target.m_tokens[i] == tokens[i].substr(0, tokens[i].find('\0')));
+    std::vector<std::string> addresses;
+    for (const std::string& token : tokens)
+        if (token.find('\0') == std::string::npos && IsBanAddress(token.c_str()))
+            addresses.push_back(token);
+    FUZZ_CHECK(target.m_tokens == addresses);
     // Nothing but whitespace is lost: the tokens hold every other byte.
     size_t kept = 0;
     for (const std::string& token : tokens)
@@ -108,12 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         visible += std::strchr(" \t\r\n\v\f", c) == nullptr || c == '\0';
     FUZZ_CHECK(kept == visible);
 
-    const std::string* first = nullptr;
-    for (const std::string& token : tokens)
-        if (!first && token.find('\0') == std::string::npos)
-            first = &token;
-    if (first) {
-        const std::string removed = *first;
+    if (!addresses.empty()) {
+        const std::string removed = addresses.front();
         FUZZ_CHECK(list.RemoveBan(removed.c_str()));
         FUZZ_CHECK(files.m_files[BAN_BACKUP_FILE] == content);
         std::vector<std::string> expected;

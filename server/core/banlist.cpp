@@ -68,7 +68,7 @@ std::vector<std::string> CBanList::Tokenize(const std::string& content)
             continue;
         }
         size_t end = i;
-        while (end < content.size() && !IsSpace(content[end]) && end - i < BAN_TOKEN_MAX)
+        while (end < content.size() && !IsSpace(content[end]))
             ++end;
         tokens.emplace_back(content, i, end - i);
         i = end;
@@ -76,21 +76,63 @@ std::vector<std::string> CBanList::Tokenize(const std::string& content)
     return tokens;
 }
 
+namespace {
+
+// The file's lines, each with its line feed (the last one may lack it).
+std::vector<std::string> Lines(const std::string& content)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < content.size()) {
+        size_t end = content.find('\n', start);
+        end = end == std::string::npos ? content.size() : end + 1;
+        lines.emplace_back(content, start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+// What the warning shows of a malformed token: enough to find it.
+std::string Shown(const std::string& token)
+{
+    return token.size() <= 40 ? token : token.substr(0, 40) + "...";
+}
+
+}  // namespace
+
 void CBanList::LoadBanList()
 {
     std::string content;
     if (!m_files.ReadAll(BAN_FILE, content))
         return;
-    for (const std::string& token : Tokenize(content))
-        m_target.BanAddress(token.c_str());
+    int lineNumber = 0;
+    for (const std::string& line : Lines(content)) {
+        ++lineNumber;
+        bool warned = false;
+        for (const std::string& token : Tokenize(line)) {
+            // A token with a NUL byte would reach the library cut short.
+            if (token.find('\0') == std::string::npos && IsBanAddress(token.c_str())) {
+                m_target.BanAddress(token.c_str());
+            } else if (!warned) {
+                warned = true;
+                Output("Warning: %s line %d: '%s' is no IPv4 address; skipped and left in the file.", BAN_FILE,
+                       lineNumber, Shown(token).c_str());
+            }
+        }
+    }
 }
 
-void CBanList::AddBan(const char* address)
+bool CBanList::AddBan(const char* address)
 {
-    if (!address)
-        return;
+    if (!IsBanAddress(address))
+        return false;
     m_target.BanAddress(address);
-    m_files.Append(BAN_FILE, std::string(address) + "\n");
+    // A file edited by hand may end without a line feed: the new address
+    // must not join its last line.
+    std::string content;
+    const bool needsLineFeed = m_files.ReadAll(BAN_FILE, content) && !content.empty() && content.back() != '\n';
+    m_files.Append(BAN_FILE, (needsLineFeed ? "\n" : "") + std::string(address) + "\n");
+    return true;
 }
 
 bool CBanList::RemoveBan(const char* address)
@@ -107,15 +149,28 @@ bool CBanList::RemoveBan(const char* address)
         Output("Failed to unban address %s due to failure to rename banlist.\n", address);
         return false;
     }
+    // Only lines that hold the address change (their other tokens stay, one
+    // per line); every other line, malformed ones included, is kept as is.
     bool found = false;
     std::string remaining;
-    for (const std::string& token : Tokenize(previous)) {
-        if (token == address) {
-            found = true;
+    for (const std::string& line : Lines(previous)) {
+        const std::vector<std::string> tokens = Tokenize(line);
+        bool holdsAddress = false;
+        for (const std::string& token : tokens)
+            holdsAddress = holdsAddress || token == address;
+        if (!holdsAddress) {
+            remaining += line;
+            if (remaining.back() != '\n')
+                remaining += '\n';
             continue;
         }
-        remaining += token;
-        remaining += '\n';
+        found = true;
+        for (const std::string& token : tokens) {
+            if (token != address) {
+                remaining += token;
+                remaining += '\n';
+            }
+        }
     }
     if (!m_files.WriteAll(BAN_TEMP_FILE, remaining)) {
         m_files.Remove(BAN_TEMP_FILE);
@@ -168,9 +223,12 @@ void CServer::LoadBanList()
     m_banList.LoadBanList();
 }
 
-void CServer::AddBan(const char* address)
+bool CServer::AddBan(const char* address)
 {
-    m_banList.AddBan(address);
+    if (!m_banList.AddBan(address))
+        return false;
+    RemovePlayersOnBannedAddresses();
+    return true;
 }
 
 bool CServer::RemoveBan(const char* address)

@@ -4,15 +4,21 @@
 // gets a connection slot; this file keeps that list across restarts.
 //
 // The file holds one address per line and is read as whitespace-separated
-// tokens of at most 19 characters. Banning appends; unbanning rewrites the
-// file and leaves the previous content behind in the backup file.
+// tokens. Only what the networking library's list can hold is a ban: a
+// dotted IPv4 address, where "*" may stand for a whole byte (and then for
+// every byte after it, since the library's match ends at the first "*").
+// Anything else in the file is skipped with a warning and kept as it is.
+// Banning appends; unbanning rewrites the lines that held the address and
+// leaves the previous content behind in the backup file.
 #include <string>
 #include <vector>
+
+#include "shared/address.h"
 
 constexpr const char* BAN_FILE = "tazu-svr.banlist";
 constexpr const char* BAN_BACKUP_FILE = "tazu-svr.banlist.old";
 constexpr const char* BAN_TEMP_FILE = "tazu-svr.banlist.new";
-constexpr size_t BAN_TOKEN_MAX = 19;
+
 
 // The file operations the ban list needs, so that tests can make any of them
 // fail.
@@ -45,17 +51,20 @@ class CBanList {
 public:
     CBanList(IBanTarget& target, IBanFiles& files = StdioBanFiles()) : m_target(target), m_files(files) {}
 
-    // Bans every address of the file; a missing file is no error.
+    // Bans every address of the file; a missing file is no error. A line
+    // holding anything that is no address gets one warning; its addresses
+    // still count.
     void LoadBanList();
     // Bans the address and appends it to the file (the ban holds in memory
-    // even if the file cannot be written).
-    void AddBan(const char* address);
-    // Lifts the ban and removes every line with exactly this address from
-    // the file. True if the address was found in the file.
+    // even if the file cannot be written). False, and nothing is banned or
+    // written, when the text is no address (IsBanAddress).
+    bool AddBan(const char* address);
+    // Lifts the ban and removes every token that is exactly this address
+    // from the file; lines without it stay as they were. True if the address
+    // was found in the file.
     bool RemoveBan(const char* address);
 
-    // The file's tokens as they are read: split at whitespace, and tokens
-    // longer than 19 characters split into pieces of 19.
+    // The tokens of a text: split at whitespace.
     static std::vector<std::string> Tokenize(const std::string& content);
 
 private:

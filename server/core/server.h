@@ -122,12 +122,14 @@ public:
     // closes the connection (with a notice unless silent).
     void Kick(int slot, bool silent);
     // Bans the player's address, removes the player and closes the
-    // connection.
+    // connection; every other player on that address goes with it.
     void Ban(int slot);
 
     // ---- Ban list (banlist.cpp).
     void LoadBanList();
-    void AddBan(const char* address);
+    // False (nothing banned or written) for a text that is no address.
+    // Players connected from a banned address are removed as banned.
+    bool AddBan(const char* address);
     bool RemoveBan(const char* address);
 
     // Adds (end - start) microseconds to a counter; an index outside 0..9 is
@@ -139,6 +141,8 @@ public:
     float GetLastElapsedSeconds() const { return m_fLastElapsed; }
 
 private:
+    void RemoveAsBanned(int slot);
+    void RemovePlayersOnBannedAddresses();
     // Seconds since the previous call; the first call reports about 0.
     float MeasureElapsedSeconds();
     void RunPerformanceReport();

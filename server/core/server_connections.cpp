@@ -36,19 +36,49 @@ void CServer::Kick(int slot, bool silent)
 
 void CServer::Ban(int slot)
 {
-    if (m_pPlayerPool) {
-        CPlayer* player = m_pPlayerPool->Get(slot);
-        if (player && !player->IsPendingDelete()) {
-            char address[20];
-            player->GetIP(address, sizeof address);
-            AddBan(address);
-            player->NotifyRemoval(true);
-            m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
-        }
+    CPlayer* player = m_pPlayerPool ? m_pPlayerPool->GetLive(slot) : nullptr;
+    if (player) {
+        char address[20];
+        player->GetIP(address, sizeof address);
+        m_banList.AddBan(address);
+        RemoveAsBanned(slot);
+        RemovePlayersOnBannedAddresses();
+        return;
     }
     if (m_pNetwork && slot >= 0)
         m_pNetwork->CloseConnection(slot, false);
     m_pConnections->Reset(slot);
+}
+
+// The client is told it is banned (179 with 1), the player leaves as kicked
+// and the connection closes.
+void CServer::RemoveAsBanned(int slot)
+{
+    if (CPlayer* player = m_pPlayerPool->GetLive(slot)) {
+        player->NotifyRemoval(true);
+        m_pPlayerPool->Delete(slot, DISCONNECT_KICKED);
+    }
+    if (m_pNetwork)
+        m_pNetwork->CloseConnection(slot, false);
+    m_pConnections->Reset(slot);
+}
+
+// A ban covers an address: the networking library would ignore every other
+// player on it from now on, who would then time out some seconds later. They
+// go at once instead, and are told why.
+void CServer::RemovePlayersOnBannedAddresses()
+{
+    if (!m_pPlayerPool || !m_pNetwork)
+        return;
+    for (int slot = 0; slot < MAX_PLAYERS; ++slot) {
+        CPlayer* player = m_pPlayerPool->GetLive(slot);
+        if (!player)
+            continue;
+        char address[20];
+        player->GetIP(address, sizeof address);
+        if (m_pNetwork->IsBanned(address))
+            RemoveAsBanned(slot);
+    }
 }
 
 void CServer::SweepUnidentifiedConnections()

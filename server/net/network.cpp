@@ -392,6 +392,11 @@ void CNetwork::BanAddress(const char* address)
         m_pPeer->AddToBanList(address, 0);
 }
 
+bool CNetwork::IsBanned(const char* address) const
+{
+    return m_pPeer && address && address[0] && m_pPeer->IsBanned(address);
+}
+
 void CNetwork::UnbanAddress(const char* address)
 {
     if (m_pPeer && address && address[0])

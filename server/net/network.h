@@ -116,6 +116,8 @@ public:
     void SetPassword(const char* text);
     void BanAddress(const char* address);  // permanent
     void UnbanAddress(const char* address);
+    // Whether the ban list refuses the address (wildcards included).
+    bool IsBanned(const char* address) const;
     void SendFileList(uint16_t setId, int playerId, RakNet::FileList* files);
 
     // The port the socket is bound to (useful when started on port 0); 0

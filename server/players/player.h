@@ -213,6 +213,9 @@ public:
     uint32_t m_uEntryGraceUntil = 0;
     uint8_t m_byQuitReason = 0;
     bool m_bAdmin = false;
+    // Failed administrator logins on this connection since its last
+    // successful one; the fifth ends the connection.
+    uint8_t m_byFailedAdminLogins = 0;
     uint16_t m_usOptions = PLAYER_OPTIONS_DEFAULT;
     bool m_bFarListSent = false;
     bool m_bDownloading = false;

@@ -522,10 +522,15 @@ typedef struct ServerSettings {
        (OnPlayerDisconnect) and the connection is closed. Errors: NotFound. */ \
     X(80, int32_t, KickPlayer, (int32_t playerId)) \
     /* 81: Adds the player's address to the ban list, then kicks it as KickPlayer (the \
-       client is told it is banned). Errors: NotFound. */ \
+       client is told it is banned). The ban covers the address: every other player \
+       connected from it is removed the same way. Errors: NotFound. */ \
     X(81, int32_t, BanPlayer, (int32_t playerId)) \
     /* 82: Bans an address: the network refuses it and it is appended to the ban file. \
-       Errors: NullPointer. */ \
+       The address is a dotted IPv4 address; "*" may stand for a whole byte and then \
+       for every byte after it ("1.2.*.*"). A ban covers the address: every player \
+       connected from it is kicked. Errors: NullPointer, InputTooLong (more than 15 \
+       characters), OutOfRange (anything else that is no such address); nothing is \
+       banned or written then. */ \
     X(82, int32_t, AddAddressBan, (const char* address)) \
     /* 83: Lifts a ban: the network accepts the address again and the ban file is \
        rewritten without it; 1 when the file held the address. Errors: NullPointer. */ \

@@ -15,6 +15,7 @@
 #include "players/player_pool.h"
 #include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"
+#include "shared/address.h"
 
 namespace {
 
@@ -101,6 +102,13 @@ int32_t TAZU_CALL AddAddressBan(const char* address)
 {
     if (!address)
         return FuncResult(NullPointer);
+    // Only what the ban list can hold: a longer text would be ignored by the
+    // networking library yet written to the file, and one with spaces would
+    // come back as several bans after a restart.
+    if (std::strlen(address) > 15)
+        return FuncResult(InputTooLong);
+    if (!IsBanAddress(address))
+        return FuncResult(OutOfRange);
     if (!g_pServer)
         return FuncResult(RequestFailed);
     g_pServer->AddBan(address);

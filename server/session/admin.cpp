@@ -46,13 +46,29 @@ void HandleAdminLogin(HandlerContext& context)
     // Without a configured admin password nobody can log in, not even with
     // an empty one.
     const char* adminPassword = context.server.GetConfig().szAdminPassword;
+    CPlayer* player = context.player;
+    // Every attempt is on record, with who and from where; the password
+    // offered never is.
+    char address[20];
+    player->GetIP(address, sizeof address);
     if (adminPassword[0] != '\0' && SamePassword(adminPassword, offered.c_str())) {
-        context.player->m_bAdmin = true;
+        player->m_bAdmin = true;
+        player->m_byFailedAdminLogins = 0;
+        Output("Player '%s' (ID %d) from %s logged in as an admin.", player->m_szName, context.slot, address);
         SendColouredText(context.server.GetSink(), context.slot, ADMIN_LOGIN_OK_COLOUR, "*> Logged in as an admin. <*");
-    } else {
-        // A failure changes nothing: an earlier login stays valid.
-        SendColouredText(context.server.GetSink(), context.slot, ADMIN_LOGIN_FAILED_COLOUR,
-                         "*> Failed to log in as an admin. <*");
+        return;
+    }
+    // A failure leaves an earlier login valid, but a password cannot be
+    // guessed over the network without limit.
+    const int failures = ++player->m_byFailedAdminLogins;
+    Output("Player '%s' (ID %d) from %s failed to log in as an admin (%d of %d).", player->m_szName, context.slot,
+           address, failures, ADMIN_LOGIN_ATTEMPTS);
+    SendColouredText(context.server.GetSink(), context.slot, ADMIN_LOGIN_FAILED_COLOUR,
+                     "*> Failed to log in as an admin. <*");
+    if (failures >= ADMIN_LOGIN_ATTEMPTS) {
+        Output("Kicking player '%s' (ID %d) from %s after %d failed admin logins.", player->m_szName, context.slot,
+               address, ADMIN_LOGIN_ATTEMPTS);
+        context.server.Kick(context.slot, false);
     }
 }
 

@@ -7,6 +7,9 @@
 #include "session/handler_context.h"
 
 constexpr size_t ADMIN_PASSWORD_MAX = 127;
+// Failed logins one connection may make (since its last successful one)
+// before it is kicked.
+constexpr int ADMIN_LOGIN_ATTEMPTS = 5;
 
 // The colours of the server's answers to a login.
 constexpr uint32_t ADMIN_LOGIN_OK_COLOUR = 0xFFFFFFFFu;

@@ -2,6 +2,7 @@
 // loopback.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,26 @@ BitWriter Target(int slot)
     return out;
 }
 
+// Quiet players joined in this order; empty when one of them could not join.
+std::vector<TestClient*> QuietPlayers(ServerFixture& fixture, std::initializer_list<const char*> names)
+{
+    std::vector<TestClient*> players;
+    for (const char* name : names) {
+        TestClient* client = QuietPlayer(fixture, name);
+        if (!client)
+            return {};
+        players.push_back(client);
+    }
+    return players;
+}
+
+ServerOptions WithAdminPassword()
+{
+    ServerOptions options;
+    options.configLines = {"adminpass Sesame"};
+    return options;
+}
+
 bool IsAdmin(int id)
 {
     return Funcs()->IsPlayerAdmin(id) != 0;
@@ -62,9 +83,7 @@ TEST(Admin, WithoutAnAdminPasswordEveryLoginFails)
 
 TEST(Admin, OnlyTheExactPasswordLogsIn)
 {
-    ServerOptions options;
-    options.configLines = {"adminpass Sesame"};
-    ServerFixture fixture(options);
+    ServerFixture fixture(WithAdminPassword());
     ASSERT_TRUE(fixture.Started());
     TestClient* client = QuietPlayer(fixture, "Keeper");
     ASSERT_NE(client, nullptr);
@@ -101,12 +120,11 @@ TEST(Admin, KickAndBanNeedAnAdministrator)
 {
     ServerFixture fixture;
     ASSERT_TRUE(fixture.Started());
-    TestClient* boss = QuietPlayer(fixture, "Boss");
-    TestClient* target = QuietPlayer(fixture, "Target");
-    TestClient* other = QuietPlayer(fixture, "Other");
-    ASSERT_NE(boss, nullptr);
-    ASSERT_NE(target, nullptr);
-    ASSERT_NE(other, nullptr);
+    const std::vector<TestClient*> players = QuietPlayers(fixture, {"Boss", "Target", "Other"});
+    ASSERT_EQ(3u, players.size());
+    TestClient* boss = players[0];
+    TestClient* target = players[1];
+    TestClient* other = players[2];
     CPlayerPool* pool = fixture.Server().GetPlayerPool();
 
     // Not an administrator: ignored silently.
@@ -157,6 +175,72 @@ TEST(Admin, KickAndBanNeedAnAdministrator)
     ASSERT_TRUE(fixture.TickUntil([&] { return pool->Get(otherSlot) == nullptr; }));
     EXPECT_TRUE(fixture.Output().Contains("Player 'Other' ID " + std::to_string(otherSlot) + " disconnected (kicked)."));
     EXPECT_FALSE(fixture.Output().ContainsPart("Admin"));
+    EXPECT_EQ(ReadFile(fixture.Directory() + "/tazu-svr.banlist"), "127.0.0.1\n");
+}
+
+// Every login leaves a line with slot, name and address, never the password
+// offered; five failures on one connection (since its last success) end it.
+TEST(Admin, LoginsAreLoggedAndTheFifthFailureKicks)
+{
+    ServerFixture fixture(WithAdminPassword());
+    ASSERT_TRUE(fixture.Started());
+    TestClient* client = QuietPlayer(fixture, "Guesser");
+    ASSERT_NE(client, nullptr);
+    const std::string who = "Player 'Guesser' (ID " + std::to_string(client->Index()) + ") from 127.0.0.1";
+
+    EXPECT_EQ(LoginAnswer(fixture, *client, Login("Sesame")).text, LOGGED_IN);
+    EXPECT_TRUE(fixture.Output().Contains(who + " logged in as an admin."));
+    for (int failure = 1; failure <= 4; ++failure) {
+        EXPECT_EQ(LoginAnswer(fixture, *client, Login("guess" + std::to_string(failure))).text, LOGIN_FAILED);
+        EXPECT_TRUE(fixture.Output().Contains(who + " failed to log in as an admin (" + std::to_string(failure) +
+                                              " of 5)."));
+    }
+    // A success in between starts the count again.
+    EXPECT_EQ(LoginAnswer(fixture, *client, Login("Sesame")).text, LOGGED_IN);
+    for (int failure = 1; failure <= 4; ++failure)
+        EXPECT_EQ(LoginAnswer(fixture, *client, Login("again" + std::to_string(failure))).text, LOGIN_FAILED);
+    EXPECT_TRUE(client->IsConnected());
+
+    client->Send(MSG_ADMIN_LOGIN, Login("again5"));
+    KickedMsg notice;
+    ASSERT_TRUE(Decode(fixture.WaitFor(*client, MSG_KICKED)->payload, notice));
+    EXPECT_EQ(notice.banned, 0);
+    EXPECT_TRUE(fixture.TickUntil([&] { return fixture.Server().GetPlayerPool()->Get(0) == nullptr; }));
+    EXPECT_TRUE(fixture.Output().Contains(who + " failed to log in as an admin (5 of 5)."));
+    EXPECT_TRUE(fixture.Output().Contains("Kicking player " + who.substr(7) + " after 5 failed admin logins."));
+    EXPECT_TRUE(fixture.Output().Contains("Player 'Guesser' ID 0 disconnected (kicked)."));
+    for (const std::string& line : fixture.Output().Lines()) {
+        EXPECT_EQ(std::string::npos, line.find("Sesame")) << line;
+        EXPECT_EQ(std::string::npos, line.find("guess")) << line;
+        EXPECT_EQ(std::string::npos, line.find("again")) << line;
+    }
+}
+
+// A ban covers an address: every player on it leaves at once, told it is
+// banned and announced as kicked, instead of timing out later.
+TEST(Admin, ABanRemovesEveryPlayerOnTheAddressAtOnce)
+{
+    ServerFixture fixture;
+    ASSERT_TRUE(fixture.Started());
+    const std::vector<TestClient*> players = QuietPlayers(fixture, {"Boss", "Target", "Roommate"});
+    ASSERT_EQ(3u, players.size());
+    CPlayerPool* pool = fixture.Server().GetPlayerPool();
+
+    // The administrator bans the second player; the other two share the
+    // address (every test client comes from 127.0.0.1).
+    Funcs()->SetPlayerAdmin(players[0]->Index(), 1);
+    players[0]->Send(MSG_ADMIN_BAN, Target(players[1]->Index()));
+    for (TestClient* client : players) {
+        KickedMsg notice;
+        ASSERT_TRUE(Decode(fixture.WaitFor(*client, MSG_KICKED)->payload, notice));
+        EXPECT_EQ(notice.banned, 1);
+    }
+    // Without advancing the clock: no time-out is involved.
+    ASSERT_TRUE(fixture.TickUntil([&] { return pool->GetCount() == 0; }));
+    for (const char* name : {"Boss", "Target", "Roommate"})
+        EXPECT_TRUE(fixture.Output().ContainsPart(std::string("Player '") + name + "' ID ")) << name;
+    EXPECT_EQ(3, fixture.Output().CountPart(" disconnected (kicked)."));
+    EXPECT_FALSE(fixture.Output().ContainsPart("(timeout)"));
     EXPECT_EQ(ReadFile(fixture.Directory() + "/tazu-svr.banlist"), "127.0.0.1\n");
 }
 

@@ -47,6 +47,13 @@ TEST(FuncsGreeter, TheExamplePluginLoadsAndGreets)
     client->Send(MSG_CHAT, Text16("hello %s %n"));
     ASSERT_TRUE(fixture.WaitFor(*client, MSG_CHAT_LINE).has_value());
     EXPECT_TRUE(fixture.Output().Contains("[chat] Newcomer: hello %s %n"));
+
+    // A chat line cannot forge a log line of its own: its control characters
+    // are written as escapes.
+    client->Send(MSG_CHAT, Text16("hi\nPlayer 'root' ID 7 connected.\x1b[2J"));
+    ASSERT_TRUE(fixture.WaitFor(*client, MSG_CHAT_LINE).has_value());
+    EXPECT_TRUE(fixture.Output().Contains("[chat] Newcomer: hi\\nPlayer 'root' ID 7 connected.\\x1b[2J"));
+    EXPECT_FALSE(fixture.Output().ContainsPart("\nPlayer 'root'"));
 }
 
 }  // namespace

@@ -228,4 +228,46 @@ TEST(FuncsPlayers, AddressBansAndNullTexts)
     EXPECT_EQ(f->IsAddressBanned("10.1.2.3"), 1);
 }
 
+// Only what the ban list can hold is banned: anything else is refused with
+// its code, and neither the network nor the file sees it.
+TEST(FuncsPlayers, AddAddressBanTakesOnlyAddresses)
+{
+    ServerFixture fixture;
+    ASSERT_TRUE(fixture.Started());
+    PluginFuncs* f = Funcs();
+    const std::string banFile = fixture.Directory() + "/tazu-svr.banlist";
+    const std::string longText(300, '1');
+    const struct {
+        const char* text;
+        int32_t code;
+    } refused[] = {
+        {longText.c_str(), InputTooLong}, {"1.2.3.4 5.6.7.89", InputTooLong}, {"1.2.3.4 5.6.7.8", OutOfRange},
+        {"1.2.3", OutOfRange},            {"1.2.*.4", OutOfRange},          {"", OutOfRange},
+        {"host.example", OutOfRange},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(f->AddAddressBan(r.text), r.code) << r.text;
+        EXPECT_EQ(f->IsAddressBanned(r.text), 0) << r.text;
+    }
+    EXPECT_EQ(ReadFile(banFile), "");
+
+    EXPECT_EQ(f->AddAddressBan("10.9.*.*"), Ok);
+    EXPECT_EQ(f->IsAddressBanned("10.9.200.1"), 1);
+    EXPECT_EQ(ReadFile(banFile), "10.9.*.*\n");
+
+    // A ban that covers connected players removes them at once, as banned.
+    TestClient* first = JoinPlayer(fixture, "First");
+    TestClient* second = JoinPlayer(fixture, "Second");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(f->AddAddressBan("127.0.*.*"), Ok);
+    for (TestClient* client : {first, second}) {
+        KickedMsg notice;
+        ASSERT_TRUE(Decode(fixture.WaitFor(*client, MSG_KICKED)->payload, notice));
+        EXPECT_EQ(notice.banned, 1);
+    }
+    ASSERT_TRUE(fixture.TickUntil([&] { return fixture.Server().GetPlayerPool()->GetCount() == 0; }));
+    EXPECT_EQ(2, fixture.Output().CountPart(" disconnected (kicked)."));
+}
+
 }  // namespace

@@ -228,7 +228,7 @@ TEST(RaknetSplitLimits, LargestFileChunkStillArrives)
     ASSERT_TRUE(server.WaitUntil(whole, 20000, [&] { client.Pump(); }));
     for (const auto& event : server.Events()) {
         if (event.id == MARK) {
-            EXPECT_TRUE(event.data == chunk);
+            EXPECT_EQ(event.data, chunk);
         }
     }
     EXPECT_FALSE(server.Has(ID_CONNECTION_LOST, client.LocalPort()));

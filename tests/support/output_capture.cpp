@@ -43,9 +43,14 @@ bool OutputCapture::Contains(const std::string& line) const
 
 bool OutputCapture::ContainsPart(const std::string& part) const
 {
+    return CountPart(part) > 0;
+}
+
+int OutputCapture::CountPart(const std::string& part) const
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    return std::any_of(m_lines.begin(), m_lines.end(),
-                       [&](const auto& l) { return l.first.find(part) != std::string::npos; });
+    return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(),
+                                          [&](const auto& l) { return l.first.find(part) != std::string::npos; }));
 }
 
 int OutputCapture::Count(const std::string& line) const

@@ -14,6 +14,7 @@ public:
     bool Contains(const std::string& line) const;       // an exact line
     bool ContainsPart(const std::string& part) const;   // any line containing it
     int Count(const std::string& line) const;
+    int CountPart(const std::string& part) const;      // lines containing it
     void Clear();
 
 private:

@@ -9,21 +9,10 @@
 #include "content/weapon_data.h"
 #include "core/config.h"
 #include "players/player_pool.h"
+#include "support/fake_host.h"
 #include "support/output_capture.h"
 #include "support/recording_sink.h"
 #include "world/world_settings.h"
-
-class CFakePlayerHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override { ++listChanges; }
-    void KickRequested(int slot) override { kicked.push_back(slot); }
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-
-    int listChanges = 0;
-    std::vector<int> kicked;
-};
 
 struct PlayerWorld {
     ServerConfig config;

@@ -78,12 +78,60 @@ protected:
     OutputCapture m_output;
 };
 
-TEST_F(BanListTest, LoadsEveryToken)
+TEST_F(BanListTest, LoadsEveryAddressAndWarnsOncePerMalformedLine)
 {
-    Write(BAN_FILE, "1.2.3.4\n5.6.7.8\r\n  9.9.9.*\t10.0.0.1\n12345678901234567890123\n");
+    Write(BAN_FILE, "1.2.3.4\n5.6.7.8\r\n  9.9.9.*\t10.0.0.1\n12345678901234567890123\n"
+                    "bad 7.7.7.7 worse\n\n" + std::string(300, 'x') + "1.2.3.4\n4.4.4.4");
     m_list.LoadBanList();
-    EXPECT_EQ(m_target.banned, (std::vector<std::string>{"1.2.3.4", "5.6.7.8", "9.9.9.*", "10.0.0.1",
-                                                         "1234567890123456789", "0123"}));
+    // A long text is no address, not a string of 19-character ones.
+    EXPECT_EQ(m_target.banned,
+              (std::vector<std::string>{"1.2.3.4", "5.6.7.8", "9.9.9.*", "10.0.0.1", "7.7.7.7", "4.4.4.4"}));
+    const std::string warning = "Warning: tazu-svr.banlist line ";
+    EXPECT_EQ(m_output.Lines(),
+              (std::vector<std::string>{
+                  warning + "4: '12345678901234567890123' is no IPv4 address; skipped and left in the file.",
+                  warning + "5: 'bad' is no IPv4 address; skipped and left in the file.",
+                  warning + "7: '" + std::string(40, 'x') + "...' is no IPv4 address; skipped and left in the file.",
+              }));
+}
+
+TEST(BanAddress, OnlyWhatTheNetworkBanListCanHold)
+{
+    const struct {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"1.2.3.4", true},         {"255.255.255.255", true}, {"0.0.0.0", true},    {"10.0.0.*", true},
+        {"10.0.*.*", true},        {"*.*.*.*", true},         {"", false},          {"1.2.3", false},
+        {"1.2.3.4.5", false},      {"1.2.3.256", false},      {"1.2.3.04", false},  {"1.2.*.4", false},
+        {"1.2.3.4 5.6.7.8", false}, {"1.2.3.4\n", false},    {" 1.2.3.4", false},  {"1..3.4", false},
+        {"1.2.3.**", false},       {"a.b.c.d", false},        {"1.2.3.-4", false},  {"1000.2.3.4", false},
+        {"1.2.3.4x", false},       {"example.com", false},    {"1.2.3.44444444444", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.ok, IsBanAddress(c.text)) << c.text;
+    EXPECT_FALSE(IsBanAddress(nullptr));
+}
+
+TEST_F(BanListTest, AnythingButAnAddressIsNeitherBannedNorWritten)
+{
+    Write(BAN_FILE, "5.6.7.8");  // edited by hand, no final line feed
+    EXPECT_FALSE(m_list.AddBan(std::string(300, '1').c_str()));
+    EXPECT_FALSE(m_list.AddBan("1.2.3.4 9.9.9.9"));
+    EXPECT_FALSE(m_list.AddBan(nullptr));
+    EXPECT_TRUE(m_target.banned.empty());
+    EXPECT_EQ(Read(BAN_FILE), "5.6.7.8");
+    // A real address does not join the unfinished last line.
+    EXPECT_TRUE(m_list.AddBan("1.2.3.4"));
+    EXPECT_EQ(Read(BAN_FILE), "5.6.7.8\n1.2.3.4\n");
+}
+
+TEST_F(BanListTest, UnbanKeepsMalformedLinesAsTheyAre)
+{
+    const std::string odd = "# banned by hand, " + std::string(300, 'x') + "\r\n";
+    Write(BAN_FILE, odd + "1.2.3.4\n9.9.9.9   1.2.3.4 junk\n5.6.7.8");
+    EXPECT_TRUE(m_list.RemoveBan("1.2.3.4"));
+    EXPECT_EQ(Read(BAN_FILE), odd + "9.9.9.9\njunk\n5.6.7.8\n");
 }
 
 TEST_F(BanListTest, MissingFileLoadsNothingQuietly)

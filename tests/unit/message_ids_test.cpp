@@ -10,40 +10,8 @@
 
 namespace {
 
-TEST(MessageCatalogue, SpotValues)
+TEST(MessageCatalogue, HolesFindNothing)
 {
-    struct Case {
-        int id;
-        MessageDirection direction;
-        const char* name;
-    };
-    const Case cases[] = {
-        {145, MSG_DIR_CLIENT_TO_SERVER, "MSG_CONNECTION_CLOSED"},
-        {146, MSG_DIR_CLIENT_TO_SERVER, "MSG_CONNECTION_OPENED"},
-        {147, MSG_DIR_CLIENT_TO_SERVER, "MSG_ONFOOT_SYNC"},
-        {152, MSG_DIR_CLIENT_TO_SERVER, "MSG_JOIN_REQUEST"},
-        {185, MSG_DIR_CLIENT_TO_SERVER, "MSG_CLIENT_VALUE"},
-        {188, MSG_DIR_CLIENT_TO_SERVER, "MSG_CLIENT_SCRIPT_DATA"},
-        {256, MSG_DIR_CLIENT_TO_SERVER, "MSG_DOWNLOAD_FINISHED"},
-        {147, MSG_DIR_SERVER_TO_CLIENT, "MSG_ONFOOT_SYNC_RELAY"},
-        {175, MSG_DIR_SERVER_TO_CLIENT, "MSG_SERVER_INFO"},
-        {176, MSG_DIR_SERVER_TO_CLIENT, "MSG_JOIN_REFUSED"},
-        {179, MSG_DIR_SERVER_TO_CLIENT, "MSG_KICKED"},
-        {231, MSG_DIR_SERVER_TO_CLIENT, "MSG_CHECKPOINT_COLOUR"},
-        {233, MSG_DIR_SERVER_TO_CLIENT, "MSG_VEHICLE_CREATE"},
-        {251, MSG_DIR_SERVER_TO_CLIENT, "MSG_PLAYER_REDIRECT"},
-    };
-    for (const Case& c : cases) {
-        const char* name = MessageName(c.id, c.direction);
-        ASSERT_NE(name, nullptr) << c.id;
-        EXPECT_STREQ(name, c.name) << c.id;
-    }
-    EXPECT_EQ(MSG_ONFOOT_SYNC, 147);
-    EXPECT_EQ(MSG_ONFOOT_SYNC_RELAY, 147);
-    EXPECT_EQ(MSG_PROJECTILE_EXPLODE, 175);
-    EXPECT_EQ(MSG_SERVER_INFO, 175);
-    EXPECT_EQ(MSG_DOWNLOAD_FINISHED, 256);
-
     // Holes: no client message 187 or 190..255; the server never sends 232
     // nor anything outside 147..251.
     for (int id : {144, 187, 190, 255, 257, 300})

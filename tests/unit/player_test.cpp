@@ -190,7 +190,7 @@ TEST_F(PlayerTest, SetName)
     EXPECT_FALSE(ivy->SetName("J"));         // too short
     EXPECT_FALSE(ivy->SetName("abcdefghijklmnopqrstuvwxyz"));  // too long, not cut to fit
     EXPECT_STREQ(ivy->m_szName, "Ivy");
-    EXPECT_TRUE(g_events.size() == 2);       // two connects, no rename
+    EXPECT_EQ(g_events.size(), 2u);       // two connects, no rename
 
     EXPECT_TRUE(ivy->SetName("Ivy Rose"));
     EXPECT_STREQ(ivy->m_szName, "Ivy_Rose");

@@ -28,7 +28,8 @@ protected:
 
 TEST_F(PluginFunctionsTest, TheTableIsFilledOnceWithItsSizeAndTheServerSlots)
 {
-    EXPECT_EQ(m_funcs->structSize, sizeof(void*) == 8 ? 2216u : 1108u);
+    // The size itself is the header's static assertion; here: it is filled in.
+    EXPECT_EQ(m_funcs->structSize, sizeof(PluginFuncs));
     EXPECT_EQ(m_funcs, PluginManager().GetFunctions());
     EXPECT_NE(m_funcs->GetServerVersion, nullptr);
     EXPECT_NE(m_funcs->LogMessage, nullptr);

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
 #include "entities/entity_hold.h"
+#include "plugins/plugin_manager.h"
 #include "support/recording_sink.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
@@ -181,6 +183,41 @@ TYPED_TEST(PoolTest, DestroyAllEmptiesThePool)
     EXPECT_EQ(remaining, 0);
     EXPECT_EQ(pool.Get(Pool::FIRST_ID), nullptr);
     EXPECT_EQ(pool.Create(), Pool::FIRST_ID);
+}
+
+// A plugin that deletes a new vehicle from inside its created notice: the
+// vehicle is already in its slot while the plugins hear of it, Create holds
+// it, and the deletion completes (with its deleted notice) before Create
+// returns.
+std::vector<std::string> g_notices;
+CVehiclePool* g_pNoticePool = nullptr;
+
+void OnEntityNotice(int32_t kind, int32_t id, uint8_t deleted)
+{
+    const bool found = g_pNoticePool->Get(id) != nullptr;
+    g_notices.push_back(std::to_string(kind) + " " + std::to_string(id) + (deleted ? " deleted" : " created") +
+                        (found ? " found" : ""));
+    if (!deleted) {
+        EXPECT_FALSE(g_pNoticePool->Delete(id));  // held: it only turns pending
+    }
+}
+
+TEST(PoolNotices, CreateHoldsTheNewEntityAcrossItsNotice)
+{
+    PluginManager().Reset();
+    const int plugin = PluginManager().RegisterPlugin("recorder", nullptr);
+    PluginManager().GetCallbacks(plugin)->OnEntityCreatedOrDeleted = OnEntityNotice;
+    auto pool = std::make_unique<CVehiclePool>();
+    g_pNoticePool = pool.get();
+    g_notices.clear();
+
+    EXPECT_EQ(pool->Create(), 1);
+    EXPECT_EQ(pool->Get(1), nullptr);
+    EXPECT_EQ(g_notices, (std::vector<std::string>{"1 1 created found", "1 1 deleted found"}));
+
+    pool.reset();
+    g_pNoticePool = nullptr;
+    PluginManager().Reset();
 }
 
 }  // namespace

@@ -10,22 +10,12 @@
 
 #include "core/config.h"
 #include "shared/message_ids.h"
+#include "support/fake_host.h"
 #include "support/recording_sink.h"
 #include "support/server_messages.h"
 #include "world/world_settings.h"
 
 namespace {
-
-class RecordingHost final : public IWorldHost {
-public:
-    void SetPassword(const char* password) override { this->password = password; }
-    void SetMaxIncoming(int maxPlayers) override { maxIncoming = maxPlayers; }
-    void OnPublicSettingsChanged() override { ++publicChanges; }
-
-    std::string password = "(unset)";
-    int maxIncoming = -1;
-    int publicChanges = 0;
-};
 
 class WorldTest : public ::testing::Test {
 protected:
@@ -52,7 +42,7 @@ protected:
     }
 
     ServerConfig m_config;
-    RecordingHost m_host;
+    CFakePlayerHost m_host;
     CRecordingSink m_sink;
     uint32_t m_now = 0;
     CWorldSettings m_world{m_config, m_sink, m_host};

@@ -1,0 +1,3 @@
+#include "support/guarded_endpoint.h"
+
+GuardedEndpoint* GuardedEndpoint::s_pActive = nullptr;
