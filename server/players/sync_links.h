@@ -17,6 +17,7 @@ public:
     // False (outputs untouched) when no such vehicle exists.
     virtual bool GetPose(int vehicleId, Vector3& position, Quaternion& rotation) = 0;
     virtual int GetModel(int vehicleId) = 0;  // -1 when no such vehicle
+    virtual int GetWorld(int vehicleId) = 0;  // -1 when no such vehicle
     virtual bool NamesDriver(int vehicleId, int slot) = 0;
     virtual bool NamesPassenger(int vehicleId, int seat, int slot) = 0;  // seat 0 to 7
     // The seat bookkeeping of vehicle entry: true when the player is (now)

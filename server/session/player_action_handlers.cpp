@@ -9,6 +9,8 @@
 #include "players/player_streaming.h"
 #include "session/player_sync_handlers.h"
 #include "shared/message_ids.h"
+#include "streaming/streamer.h"
+#include "streaming/world_effects.h"
 
 namespace {
 
@@ -138,15 +140,35 @@ void HandleProjectileLaunch(HandlerContext& context)
 
 void HandleProjectileExplode(HandlerContext& context)
 {
+    CPlayer& player = *context.player;
     const uint16_t serial = context.in.ReadU16();
-    const Vector3 position = context.in.ReadVector3();
-    const uint16_t vehicle = context.in.ReadU16();
+    const Vector3 position = SanitisePosition(context.in.ReadVector3());
+    const int vehicleId = context.in.ReadU16();
     int type = 0;
-    if (!context.player->TakeProjectile(serial, context.now, type))
+    if (!player.TakeProjectile(serial, context.now, type))
         return;
-    (void)position;
-    (void)vehicle;
-    // The explosion itself comes with the world effects.
+    CStreamer* streamer = context.server.GetStreamer();
+    if (!streamer)
+        return;
+    Explosion explosion;
+    explosion.byType = static_cast<uint8_t>(type);
+    explosion.uCreatorKey = player.GetKey();
+    if (vehicleId == 0) {
+        explosion.vecPosition = position;
+        CreateExplosion(*streamer, player.m_usWorld, explosion);
+        return;
+    }
+    // On a vehicle the position is relative to it; a vehicle the player
+    // does not see (or that is gone) takes nothing.
+    ISyncVehicles* vehicles = context.server.GetPlayerPool()->GetSyncLinks().pVehicles;
+    Vector3 origin;
+    Quaternion rotation;
+    if (!vehicles || !streamer->IsStreamedIn(player.GetId(), EntityKind::Vehicle, vehicleId) ||
+        !vehicles->GetPose(vehicleId, origin, rotation))
+        return;
+    explosion.vecPosition = SanitisePosition(origin + Rotate(rotation, position));
+    CreateVehicleExplosion(*streamer, static_cast<uint16_t>(vehicles->GetWorld(vehicleId)), vehicleId, position,
+                           explosion);
 }
 
 void HandleWeaponRemoved(HandlerContext& context)

@@ -48,10 +48,9 @@ public:
     CStreamer(const CStreamer&) = delete;
     CStreamer& operator=(const CStreamer&) = delete;
 
-    // Each non-player pool registers itself once.
+    // Each non-player pool registers itself once, and unregisters when it
+    // goes (at shutdown the pools go before the streamer).
     void RegisterKind(EntityKind kind, IStreamedKind& kindImpl);
-    // A pool going away before the streamer (shutdown): its kind has no
-    // entities from then on.
     void UnregisterKind(EntityKind kind, IStreamedKind& kindImpl);
 
     // ---- IPlayerStreaming

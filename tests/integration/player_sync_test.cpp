@@ -14,6 +14,7 @@
 #include "shared/message_ids.h"
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
+#include "support/stream_messages.h"
 #include "support/sync_messages.h"
 
 namespace {
@@ -189,6 +190,20 @@ TEST_F(PlayerSyncSession, ActionsGoToViewersAndShotsAndProjectilesBackToTheSende
         EXPECT_EQ(projectile.serial, 1);
         EXPECT_EQ(projectile.weapon, 16);
     }
+
+    // The projectile explodes once, where the report says, caused by the
+    // actor; a second report of the same serial does nothing.
+    for (int report = 0; report < 2; ++report)
+        actor->Send(MSG_PROJECTILE_EXPLODE, EncodeProjectileExplode(1, {2.0f, 1.0f, 5.0f}, 0));
+    const auto boom = m_fixture.WaitFor(*viewer, MSG_EXPLOSION);
+    ASSERT_TRUE(boom.has_value());
+    ExplosionMsg explosion;
+    ASSERT_TRUE(Decode(boom->payload, explosion));
+    EXPECT_EQ(explosion.type, 2);
+    EXPECT_EQ(explosion.creatorKey, key);
+    EXPECT_EQ(explosion.vehicle, 0);
+    EXPECT_EQ(explosion.position, Vector3(2.0f, 1.0f, 5.0f));
+    EXPECT_TRUE(Received(*viewer, MSG_EXPLOSION).empty());
 
     // None of the three short relays went back to the sender.
     for (int id : {MSG_PLAYER_ACTION_A_RELAY, MSG_PLAYER_ACTION_B_RELAY, MSG_PLAYER_ACTION_C_RELAY})

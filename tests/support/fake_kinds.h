@@ -25,6 +25,7 @@ public:
     }
     ~CFakeKind() override
     {
+        m_streamer.UnregisterKind(m_kind, *this);
         for (auto& entity : m_entities) {
             if (entity)
                 LeaveGrid(*entity);

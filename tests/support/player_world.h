@@ -2,9 +2,7 @@
 // PlayerWorld: a player pool with everything its players need, recorded by
 // a sink, and no server object. For unit tests of players and of what acts
 // on them (streaming among others).
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "content/weapon_data.h"
 #include "core/config.h"

@@ -114,6 +114,7 @@ public:
         return true;
     }
     int GetModel(int id) override { return Exists(id) ? model : -1; }
+    int GetWorld(int id) override { return Exists(id) ? 1 : -1; }
     bool NamesDriver(int id, int) override { return Exists(id); }
     bool NamesPassenger(int id, int, int) override { return Exists(id); }
     bool ConfirmDriverSeat(CPlayer& player, int id) override
