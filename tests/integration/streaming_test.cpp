@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/server.h"
 #include "entities/sector_grid.h"
@@ -40,6 +41,15 @@ void RunStreamingCycles(ServerFixture& fixture)
     fixture.TickFor(8, 1000);
 }
 
+// Waits for a message whose sending needs streaming cycles to come round
+// (so the clock moves on while waiting).
+std::optional<ReceivedMessage> WaitWhileStreaming(ServerFixture& fixture, TestClient& client, int id)
+{
+    if (!fixture.TickUntil([&] { return client.Count(id) > 0; }, 400, 100))
+        return std::nullopt;
+    return client.Take(id);
+}
+
 class StreamingServer : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,10 +81,10 @@ TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond3
     EXPECT_EQ(f->GetLastFunctionError(), Ok);
 
     SetEntityPosition(*m_pb, Vector3(319.0f, 0.0f, 10.0f));
-    const auto aSeesB = DecodeOrFail<PlayerStreamInMsg>(m_fixture.WaitFor(*m_a, MSG_PLAYER_STREAM_IN));
+    const auto aSeesB = DecodeOrFail<PlayerStreamInMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_IN));
     EXPECT_EQ(aSeesB.key, m_pb->GetKey());
     EXPECT_EQ(aSeesB.position, Vector3(319.0f, 0.0f, 10.0f));
-    const auto bSeesA = DecodeOrFail<PlayerStreamInMsg>(m_fixture.WaitFor(*m_b, MSG_PLAYER_STREAM_IN));
+    const auto bSeesA = DecodeOrFail<PlayerStreamInMsg>(WaitWhileStreaming(m_fixture, *m_b, MSG_PLAYER_STREAM_IN));
     EXPECT_EQ(bSeesA.key, m_pa->GetKey());
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 1);
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pa->GetId(), m_pb->GetId()), 1);
@@ -86,15 +96,14 @@ TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond3
     EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_IN), 0);
 
     SetEntityPosition(*m_pb, Vector3(341.0f, 0.0f, 10.0f));
-    const auto gone = DecodeOrFail<PlayerStreamOutMsg>(m_fixture.WaitFor(*m_a, MSG_PLAYER_STREAM_OUT));
+    const auto gone = DecodeOrFail<PlayerStreamOutMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_OUT));
     EXPECT_EQ(gone.key, m_pb->GetKey());
-    DecodeOrFail<PlayerStreamOutMsg>(m_fixture.WaitFor(*m_b, MSG_PLAYER_STREAM_OUT));
+    DecodeOrFail<PlayerStreamOutMsg>(WaitWhileStreaming(m_fixture, *m_b, MSG_PLAYER_STREAM_OUT));
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 0);
 
     // Out of view, B is on A's far-player list, in tenths.
     m_a->Drain();
-    ASSERT_TRUE(m_fixture.TickUntil([&] { return m_a->Count(MSG_FAR_PLAYERS) > 0; }, 200, 100));
-    const auto far = DecodeOrFail<FarPlayersMsg>(m_a->Take(MSG_FAR_PLAYERS));
+    const auto far = DecodeOrFail<FarPlayersMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_FAR_PLAYERS));
     ASSERT_EQ(far.players.size(), 1u);
     EXPECT_EQ(far.players[0].slot, m_pb->GetId());
     EXPECT_EQ(far.players[0].x, 3410);

@@ -3,10 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "entities/entity_hold.h"
 #include "plugins/plugin_manager.h"
+#include "support/recording_sink.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
@@ -38,10 +40,18 @@ public:
 };
 CQuietVehicleHost g_quietHost;
 
+// The world pools take the server's sink and tick time; with no streamer
+// attached they send nothing.
 template <class TPool>
-std::unique_ptr<TPool> MakePool() { return std::make_unique<TPool>(); }
-template <>
-std::unique_ptr<CVehiclePool> MakePool<CVehiclePool>() { return std::make_unique<CVehiclePool>(g_quietHost); }
+std::unique_ptr<TPool> MakePool(IMessageSink& sink, const uint32_t& now)
+{
+    if constexpr (std::is_same_v<TPool, CVehiclePool>)
+        return std::make_unique<CVehiclePool>(g_quietHost);
+    else if constexpr (std::is_constructible_v<TPool, const WorldServices&>)
+        return std::make_unique<TPool>(WorldServices{sink, now});
+    else
+        return std::make_unique<TPool>();
+}
 
 template <class TPool>
 int CreateIn(TPool& pool) { return pool.Create(); }
@@ -50,8 +60,10 @@ int CreateIn(CVehiclePool& pool) { return pool.Create(130, 1, Vector3(), 0.0f, 0
 template <class TPool>
 class PoolTest : public ::testing::Test {
 protected:
+    CRecordingSink m_sink;
+    uint32_t m_uNow = 0;
     // Pools are large (thousands of slots): keep them off the stack.
-    std::unique_ptr<TPool> m_pool = MakePool<TPool>();
+    std::unique_ptr<TPool> m_pool = MakePool<TPool>(m_sink, m_uNow);
     TPool& Pool() { return *m_pool; }
 };
 
@@ -225,7 +237,9 @@ TEST(PoolNotices, CreateHoldsTheNewEntityAcrossItsNotice)
     PluginManager().Reset();
     const int plugin = PluginManager().RegisterPlugin("recorder", nullptr);
     PluginManager().GetCallbacks(plugin)->OnEntityCreatedOrDeleted = OnEntityNotice;
-    auto pool = MakePool<CVehiclePool>();
+    CRecordingSink sink;
+    const uint32_t now = 0;
+    auto pool = MakePool<CVehiclePool>(sink, now);
     g_pNoticePool = pool.get();
     g_notices.clear();
 
