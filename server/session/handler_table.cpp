@@ -14,6 +14,7 @@
 #include "session/join.h"
 #include "session/lifecycle.h"
 #include "session/player_sync_handlers.h"
+#include "session/spawn_handlers.h"
 #include "session/world_reports.h"
 #include "shared/message_ids.h"
 
@@ -39,10 +40,10 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_CHAT, HandlerNeeds::LivePlayer, HandleChat},
     {MSG_PRIVATE_MESSAGE, HandlerNeeds::LivePlayer, HandlePrivateMessage},
     {MSG_COMMAND, HandlerNeeds::LivePlayer, HandleCommand},
-    {MSG_CLASS_CYCLE, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SPAWN, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_DEATH, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_CLASS_CYCLE, HandlerNeeds::LivePlayer, HandleClassCycle},
+    {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, HandleSpawnRequest},
+    {MSG_SPAWN, HandlerNeeds::LivePlayer, HandleSpawn},
+    {MSG_DEATH, HandlerNeeds::LivePlayer, HandleDeath},
     {MSG_PLAYER_ACTION_A, HandlerNeeds::LivePlayer, HandleActionA},
     {MSG_PLAYER_ACTION_B, HandlerNeeds::LivePlayer, HandleActionB},
     {MSG_VEHICLE_ENTRY_REQUEST, HandlerNeeds::LivePlayer, nullptr},
@@ -52,16 +53,16 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_PROJECTILE_LAUNCH, HandlerNeeds::LivePlayer, HandleProjectileLaunch},
     {MSG_PROJECTILE_EXPLODE, HandlerNeeds::LivePlayer, HandleProjectileExplode},
     {MSG_WEAPON_REMOVED_REPORT, HandlerNeeds::LivePlayer, HandleWeaponRemoved},
-    {MSG_PICKUP_CLAIM, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_PICKUP_CLAIM, HandlerNeeds::LivePlayer, HandlePickupClaim},
     {MSG_VEHICLE_WRECKED, HandlerNeeds::LivePlayer, nullptr},
     {MSG_VEHICLE_STATUS_BIT_08, HandlerNeeds::LivePlayer, nullptr},
     {MSG_VEHICLE_RADIO, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, HandleObjectShot},
+    {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, HandleObjectTouched},
     {MSG_KEY_BIND, HandlerNeeds::LivePlayer, HandleKeyBind},
     {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, HandleDownloadRequest},
     {MSG_CLIENT_VALUE, HandlerNeeds::Nothing, HandleClientValue},
-    {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, HandleCheckpointCrossing},
     {MSG_CLIENT_SCRIPT_DATA, HandlerNeeds::LivePlayer, HandleClientScriptData},
 #if !defined(__i386__)  // the 32-bit build has no handler for it
     {MSG_VEHICLE_STATUS_BIT_10, HandlerNeeds::LivePlayer, nullptr},
