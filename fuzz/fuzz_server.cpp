@@ -124,11 +124,14 @@ CExactBuffer::~CExactBuffer()
     delete[] m_pData;
 }
 
-// Until spawning has its own operation the two fields it sets will do.
+// Through the client's own steps: the spawn accepted, then the spawn (which
+// puts the player on foot at its class's position).
 void SpawnJoinedPlayer(CPlayer& player)
 {
-    player.m_bSpawned = true;
-    player.m_nState = PLAYER_STATE_ON_FOOT;
+    if (player.m_bSpawned)
+        return;
+    player.AcceptSpawn();
+    player.Spawn(Server().GetTime());
 }
 
 }  // namespace fuzz

@@ -112,7 +112,7 @@ void CPlayer::WriteJoinedMessage(BitWriter& out) const
 CPlayer::~CPlayer()
 {
     const uint8_t reason = m_byQuitReason;
-    // Spectators of this player stop spectating (with spectating).
+    StopSpectators(false);
     AnnounceDisconnect(*this, reason, m_pool.Services().world);
     // Out of any vehicle (with vehicle entry), then out of streaming and the
     // world grid.
@@ -198,8 +198,15 @@ void CPlayer::SetOption(uint16_t bits, bool on)
         return;
     m_usOptions = options;
     SendOptions();
-    // Bits in PLAYER_OPTIONS_RELAYED also go to the player's viewers (166),
-    // with streaming.
+    // The high bits change how the player looks to others: its viewers hear
+    // of them (the others when they stream it in).
+    if ((bits & PLAYER_OPTIONS_RELAYED) != 0) {
+        BitWriter relay;
+        relay.WriteU8(MSG_PLAYER_OPTIONS_RELAY);
+        relay.WriteU8(static_cast<uint8_t>(m_nId));
+        relay.WriteU16(static_cast<uint16_t>(m_usOptions & PLAYER_OPTIONS_RELAYED));
+        SendToViewers(relay, REL_RELIABLE_ORDERED);
+    }
 }
 
 void CPlayer::SendOptions()

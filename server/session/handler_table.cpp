@@ -14,6 +14,7 @@
 #include "session/join.h"
 #include "session/lifecycle.h"
 #include "session/player_sync_handlers.h"
+#include "session/spawn_handlers.h"
 #include "session/world_reports.h"
 #include "shared/message_ids.h"
 
@@ -39,10 +40,10 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_CHAT, HandlerNeeds::LivePlayer, HandleChat},
     {MSG_PRIVATE_MESSAGE, HandlerNeeds::LivePlayer, HandlePrivateMessage},
     {MSG_COMMAND, HandlerNeeds::LivePlayer, HandleCommand},
-    {MSG_CLASS_CYCLE, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SPAWN, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_DEATH, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_CLASS_CYCLE, HandlerNeeds::LivePlayer, HandleClassCycle},
+    {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, HandleSpawnRequest},
+    {MSG_SPAWN, HandlerNeeds::LivePlayer, HandleSpawn},
+    {MSG_DEATH, HandlerNeeds::LivePlayer, HandleDeath},
     {MSG_PLAYER_ACTION_A, HandlerNeeds::LivePlayer, HandleActionA},
     {MSG_PLAYER_ACTION_B, HandlerNeeds::LivePlayer, HandleActionB},
     {MSG_VEHICLE_ENTRY_REQUEST, HandlerNeeds::LivePlayer, nullptr},
