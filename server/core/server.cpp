@@ -39,6 +39,11 @@ CServer::CServer(IClock& clock)
     g_pServer = this;
 }
 
+WorldServices CServer::GetWorldServices()
+{
+    return WorldServices{m_sink, m_uTime};
+}
+
 const CServerFileList* CServer::GetStoreList() const
 {
     return m_pContent->GetStoreList();
@@ -61,6 +66,7 @@ CServer::~CServer()
     m_pPickupPool.reset();
     m_pObjectPool.reset();
     m_pCheckpointPool.reset();
+    m_pWorldTables->SetCheckpoints(nullptr);
     // 3. Every vehicle, every player (reason 0), then the vehicle and player
     //    pools.
     if (m_pVehiclePool)
@@ -151,10 +157,11 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_pPlayerPool->SetWorldTables(m_pWorldTables.get());
     m_pWorldTables->Blips().SetPlayers(m_pPlayerPool.get());
     m_pVehiclePool = std::make_unique<CVehiclePool>();
-    m_pPickupPool = std::make_unique<CPickupPool>();
-    m_pObjectPool = std::make_unique<CObjectPool>();
+    m_pPickupPool = std::make_unique<CPickupPool>(GetWorldServices());
+    m_pObjectPool = std::make_unique<CObjectPool>(GetWorldServices());
     // (the radio stream table is a member: it exists from the start)
-    m_pCheckpointPool = std::make_unique<CCheckpointPool>();
+    m_pCheckpointPool = std::make_unique<CCheckpointPool>(GetWorldServices());
+    m_pWorldTables->SetCheckpoints(m_pCheckpointPool.get());
 
     // 16. Console only: these lines never go to the log.
     ConsoleOnly("** Started Tazu 0.4 Server **\n");
@@ -168,6 +175,9 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 18. Streamer (1000, 1000); players meet it from now on.
     m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink);
     m_pPlayerPool->SetStreaming(m_pStreamer.get());
+    m_pPickupPool->AttachStreamer(m_pStreamer.get());
+    m_pObjectPool->AttachStreamer(m_pStreamer.get());
+    m_pCheckpointPool->AttachStreamer(m_pStreamer.get());
 
     // 19. From here on the entity part of the tick runs.
     m_byInitialised = 1;
@@ -247,6 +257,16 @@ void CServer::Tick()
         const uint64_t start = m_clock.Microseconds();
         m_pPlayerPool->Tick(m_uTime);
         AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pPickupPool->Tick(m_uTime);
+        AddPerfCounter(PERF_PICKUPS, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pObjectPool->Tick(m_uTime);
+        AddPerfCounter(PERF_OBJECTS, m_clock.Microseconds() - start);
     }
     // 8. Streamer pass (counters 0 and 1).
     {

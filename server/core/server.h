@@ -32,6 +32,7 @@ class CWorldTables;
 class CServerContent;
 class CServerFileList;
 struct PlayerServices;
+struct WorldServices;
 
 enum PerfCounter : int {
     PERF_STREAMING = 0,
@@ -110,6 +111,7 @@ public:
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
+    WorldServices GetWorldServices();
 
     // ---- Connections (server_connections.cpp). A connection slot is the
     // player slot.

@@ -90,6 +90,16 @@ inline T FuncValue(T value, int32_t code)
     return value;
 }
 
+// ---- Silent clamping (no error is reported): to 0..255 and to 0..65535.
+inline int32_t ClampToByte(int32_t value)
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+inline int32_t ClampToWord(int32_t value)
+{
+    return value < 0 ? 0 : (value > 65535 ? 65535 : value);
+}
+
 // ---- Texts.
 
 // The text-getter rule: a null buffer gives NullPointer and nothing is

@@ -3,10 +3,12 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "entities/entity_hold.h"
 #include "plugins/plugin_manager.h"
+#include "support/recording_sink.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
@@ -14,11 +16,24 @@
 
 namespace {
 
+// The world pools take the server's sink and tick time; with no streamer
+// attached they send nothing.
+template <class TPool>
+std::unique_ptr<TPool> MakePool(IMessageSink& sink, const uint32_t& now)
+{
+    if constexpr (std::is_constructible_v<TPool, const WorldServices&>)
+        return std::make_unique<TPool>(WorldServices{sink, now});
+    else
+        return std::make_unique<TPool>();
+}
+
 template <class TPool>
 class PoolTest : public ::testing::Test {
 protected:
+    CRecordingSink m_sink;
+    uint32_t m_uNow = 0;
     // Pools are large (thousands of slots): keep them off the stack.
-    std::unique_ptr<TPool> m_pool = std::make_unique<TPool>();
+    std::unique_ptr<TPool> m_pool = MakePool<TPool>(m_sink, m_uNow);
     TPool& Pool() { return *m_pool; }
 };
 
