@@ -126,6 +126,10 @@ CPlayer::~CPlayer()
     m_pool.Services().sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     m_pool.Unlink(m_activeNode);
     PluginManager().OnPlayerDisconnect(this, m_nId, reason);
+    // After the callback: a checkpoint a plugin makes for the player there
+    // goes with the rest.
+    if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
+        tables->OnPlayerLeft(m_nId);
     m_pool.OnPlayerDestroyed(m_nId);
 }
 

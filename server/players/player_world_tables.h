@@ -15,4 +15,7 @@ public:
     // is stored (226 for each) and shows those of the new ones after (225).
     virtual void HideWorldBlips(CPlayer& /*player*/) {}
     virtual void ShowWorldBlips(CPlayer& /*player*/) {}
+    // The player has left (its disconnect callback is done): whatever of the
+    // world belonged to it goes.
+    virtual void OnPlayerLeft(int /*slot*/) {}
 };

@@ -16,6 +16,7 @@
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/stream_messages.h"
+#include "support/sync_messages.h"
 
 #include "funcs_support.h"
 
@@ -113,6 +114,45 @@ TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond3
     EXPECT_EQ(f->GetLastFunctionError(), NotFound);
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pa->GetId(), -1), 0);
     EXPECT_EQ(f->GetLastFunctionError(), NotFound);
+}
+
+// B walks by its own on-foot reports: A streams it in within 320, hears its
+// relays while it is in view, and neither once it has left beyond 340.
+TEST_F(StreamingServer, APlayerWalkingByItsReportsComesIntoViewAndIsRelayedOnlyThen)
+{
+    auto walkTo = [&](float x) {
+        OnFootRecord record;
+        record.vecPosition = Vector3(x, 0.0f, 10.0f);
+        record.byHealth = 100;
+        m_b->Send(MSG_ONFOOT_SYNC, EncodeOnFootSync(0, record));
+        m_fixture.TickUntil([&] { return m_pb->m_vecPosition.x == x; }, 400);
+    };
+    for (float x : {400.0f, 360.0f, 330.0f}) {
+        walkTo(x);
+        RunStreamingCycles(m_fixture);
+    }
+    EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_IN), 0);
+    EXPECT_EQ(m_a->Count(MSG_ONFOOT_SYNC_RELAY), 0);
+
+    walkTo(319.0f);
+    const auto in = DecodeOrFail<PlayerStreamInMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_IN));
+    EXPECT_EQ(in.key, m_pb->GetKey());
+    EXPECT_EQ(in.position, Vector3(319.0f, 0.0f, 10.0f));
+    m_a->Drain();
+    walkTo(318.0f);
+    const auto relay = WaitWhileStreaming(m_fixture, *m_a, MSG_ONFOOT_SYNC_RELAY);
+    ASSERT_TRUE(relay.has_value());
+    OnFootRelayMsg decoded;
+    ASSERT_TRUE(Decode(relay->payload, decoded));
+    EXPECT_EQ(decoded.slot, m_pb->GetId());
+    EXPECT_EQ(decoded.onFoot.vecPosition, Vector3(318.0f, 0.0f, 10.0f));
+
+    walkTo(345.0f);
+    DecodeOrFail<PlayerStreamOutMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_OUT));
+    m_a->Drain();
+    walkTo(346.0f);
+    RunStreamingCycles(m_fixture);
+    EXPECT_EQ(m_a->Count(MSG_ONFOOT_SYNC_RELAY), 0);
 }
 
 TEST_F(StreamingServer, ExplosionsAndSoundsReachThePlayersAroundThemOrEveryoneForANaN)
