@@ -62,6 +62,8 @@ void CPlayer::SendJoinMessages()
     // player's worlds, key binds and radio streams (each only when its table
     // holds something).
     services.weaponData.SendWeaponData(m_nId);
+    if (IJoinHandling* handling = m_pool.GetJoinHandling())
+        handling->SendHandlingRules(m_nId);
     if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
         tables->SendJoinTables(*this);
     // Then the others learn about the newcomer, and the operator and chat

@@ -1,5 +1,6 @@
 #include "world/vehicle_server_host.h"
 
+#include "content/handling_rules.h"
 #include "entities/sector_grid.h"
 #include "net/message_sink.h"
 #include "net/network.h"
@@ -114,4 +115,10 @@ void CVehicleServerHost::LiftOutOfVehicle(CPlayer& player, float lift)
 void CVehicleServerHost::ReportToAll(const char* text)
 {
     PluginManager().GetFunctions()->SendClientMessage(-1, 0xFFFFFFFFu, "%s", text);
+}
+
+void CVehicleServerHost::SendHandlingRules(int playerId)
+{
+    if (m_pVehicles)
+        SendModelRules(*m_pVehicles, playerId);
 }
