@@ -73,10 +73,12 @@ struct City {
         for (int slot = 0; slot < 100; ++slot)
             streamer->UpdatePlayer(*players->Get(slot));
     }
+    // The server's shutdown order: vehicles, players, then the pools.
     ~City()
     {
-        vehicles.reset();
+        vehicles->DestroyAll();
         players.reset();
+        vehicles.reset();
         streamer.reset();
         PluginManager().Reset();
     }

@@ -240,6 +240,13 @@ void CPlayer::Process(uint32_t now)
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
+    // An entry that no seat report completed in time is abandoned (no exit
+    // callback: the player never sat in the vehicle).
+    if (m_byEntryState == 1 && static_cast<int32_t>(now - m_uEntryTimeout) > 0) {
+        LeaveAnyVehicle();
+        if (IsPendingDelete())
+            return;
+    }
     if (m_bSpawned && m_byPendingRelay != RELAY_NONE)
         RelayPendingSync();
     // The far-player list, spawned or not.
