@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "content/custom_weapons.h"
 #include "core/server.h"
 #include "players/player_pool.h"
 #include "players/weapon_slots.h"
@@ -77,15 +78,6 @@ int FloatToStoredByte(float value)
     if (!std::isfinite(value) || std::fabs(value) >= 2147483648.0f)
         return 0;
     return static_cast<int>(static_cast<int32_t>(value) & 0xFF);
-}
-
-// Weapons a plugin may hand out: 0 to 34, 36, and the custom weapons that
-// are loaded (they have a slot).
-bool IsValidWeapon(int32_t weapon)
-{
-    if ((weapon >= 0 && weapon <= 34) || weapon == 36)
-        return true;
-    return weapon >= FIRST_CUSTOM_WEAPON && weapon <= LAST_CUSTOM_WEAPON && GetWeaponSlot(weapon) != WEAPON_NO_SLOT;
 }
 
 // The option numbers of the plugin interface and their bits.
