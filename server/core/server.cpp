@@ -1,5 +1,6 @@
 #include "core/server.h"
 
+#include "core/custom_model_lookup.h"
 #include "content/server_content.h"
 #include "content/weapon_data.h"
 #include "platform/output.h"
@@ -17,6 +18,9 @@
 #include "world/object.h"
 #include "world/pickup.h"
 #include "world/vehicle.h"
+#include "world/vehicle_server_host.h"
+#include "world/vehicle_stream.h"
+#include "world/vehicle_sync_links.h"
 #include "world/world_tables.h"
 
 CServer* g_pServer = nullptr;
@@ -67,6 +71,11 @@ CServer::~CServer()
     m_pObjectPool.reset();
     m_pCheckpointPool.reset();
     m_pWorldTables->SetCheckpoints(nullptr);
+    if (m_pPlayerPool) {
+        SyncLinks links = m_pPlayerPool->GetSyncLinks();
+        links.pObjects = nullptr;
+        m_pPlayerPool->SetSyncLinks(links);
+    }
     // 3. Every vehicle, every player (reason 0), then the vehicle and player
     //    pools.
     if (m_pVehiclePool)
@@ -85,6 +94,7 @@ CServer::~CServer()
     m_sink.SetEndpoint(nullptr);
     m_pNetwork.reset();
 
+    SetCustomVehicleModels(nullptr);
     m_byInitialised = 0;
     if (g_pServer == this)
         g_pServer = nullptr;
@@ -119,6 +129,8 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
     m_pContent->Load("./store", [](const std::string& line) { OutputText(line.c_str()); });
+    m_pModelLookup = std::make_unique<CCustomModelLookup>(m_pContent->GetModels());
+    SetCustomVehicleModels(m_pModelLookup.get());
 
     // The endpoint takes the port as 16 bits: a larger or negative number
     // would silently put the server on some other port than configured.
@@ -156,9 +168,19 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_pPlayerPool = std::make_unique<CPlayerPool>(GetPlayerServices());
     m_pPlayerPool->SetWorldTables(m_pWorldTables.get());
     m_pWorldTables->Blips().SetPlayers(m_pPlayerPool.get());
-    m_pVehiclePool = std::make_unique<CVehiclePool>();
+    m_pVehicleHost = std::make_unique<CVehicleServerHost>(m_sink, *m_pWorld);
+    m_pVehicleHost->SetPlayers(m_pPlayerPool.get());
+    m_pVehiclePool = std::make_unique<CVehiclePool>(*m_pVehicleHost);
+    m_pVehicleHost->SetVehicles(m_pVehiclePool.get());
+    m_pPlayerPool->SetJoinHandling(m_pVehicleHost.get());
+    m_pVehicleHost->SetTime(m_uTime);
+    m_pSyncVehicles = std::make_unique<CSyncVehicles>(*m_pVehiclePool);
     m_pPickupPool = std::make_unique<CPickupPool>(GetWorldServices());
     m_pObjectPool = std::make_unique<CObjectPool>(GetWorldServices());
+    SyncLinks links;
+    links.pVehicles = m_pSyncVehicles.get();
+    links.pObjects = m_pObjectPool.get();
+    m_pPlayerPool->SetSyncLinks(links);
     // (the radio stream table is a member: it exists from the start)
     m_pCheckpointPool = std::make_unique<CCheckpointPool>(GetWorldServices());
     m_pWorldTables->SetCheckpoints(m_pCheckpointPool.get());
@@ -175,6 +197,9 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 18. Streamer (1000, 1000); players meet it from now on.
     m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink);
     m_pPlayerPool->SetStreaming(m_pStreamer.get());
+    m_pVehicleHost->SetStreamer(m_pStreamer.get());
+    m_pVehicleKind = std::make_unique<CVehicleStreamedKind>(*m_pVehiclePool);
+    m_pStreamer->RegisterKind(EntityKind::Vehicle, *m_pVehicleKind);
     m_pPickupPool->AttachStreamer(m_pStreamer.get());
     m_pObjectPool->AttachStreamer(m_pStreamer.get());
     m_pCheckpointPool->AttachStreamer(m_pStreamer.get());
@@ -227,6 +252,8 @@ void CServer::Tick()
 
     // 2. One clock reading for every comparison of this tick.
     m_uTime = m_clock.Milliseconds();
+    if (m_pVehicleHost)
+        m_pVehicleHost->SetTime(m_uTime);
 
     // 3. Receive and dispatch everything queued.
     if (m_pNetwork) {
@@ -257,6 +284,11 @@ void CServer::Tick()
         const uint64_t start = m_clock.Microseconds();
         m_pPlayerPool->Tick(m_uTime);
         AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pVehiclePool->Tick();
+        AddPerfCounter(PERF_VEHICLES, m_clock.Microseconds() - start);
     }
     {
         const uint64_t start = m_clock.Microseconds();

@@ -49,7 +49,8 @@ void FillPlayerIdentitySlots(PluginFuncs& funcs);  // funcs_player_identity.cpp:
                                                    // bans (75 to 86, 88 to 90, the ping)
 void FillPlayerPropertySlots(PluginFuncs& funcs);  // funcs_player_properties.cpp: the player's properties and
                                                    // actions (91 to 166 otherwise)
-void FillVehicleSlots(PluginFuncs& funcs);         // funcs_vehicles.cpp: vehicles and handling rules (168 to 225)
+void FillVehicleSlots(PluginFuncs& funcs);         // funcs_vehicles.cpp: vehicles and handling rules (168 to 225),
+                                                   // the player in its vehicle (142 to 146)
 void FillWorldSlots(PluginFuncs& funcs);           // funcs_world.cpp: key binds, blips, radio (61 to 70),
                                                    // EntityExists (167)
 void FillStreamingSlots(PluginFuncs& funcs);       // funcs_streaming.cpp: explosions and sounds (50, 51), world

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/custom_weapons.h"
 #include "content/file_digest.h"
 #include "core/server.h"
 #include "net/network.h"
@@ -18,6 +19,7 @@
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/store_downloader.h"
+#include "world/vehicle_models.h"
 
 namespace {
 
@@ -86,6 +88,7 @@ TEST(StoreDownload, JoinAnnouncesTheStoreAndTwoFilesArriveByteForByte)
     CPlayer* player = ServerPlayer(fixture, *client);
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(player->m_bDownloading);
+    EXPECT_FALSE(player->AcceptSpawn());  // not while it downloads
 
     StoreDownloader downloader(*client);
     const uint16_t set = downloader.Request({Digest(kCar), Digest(kBat)});
@@ -100,6 +103,7 @@ TEST(StoreDownload, JoinAnnouncesTheStoreAndTwoFilesArriveByteForByte)
     EXPECT_FALSE(g_bFinishedOffMainThread);
     EXPECT_EQ(g_nFinishedCalls, 1);
     EXPECT_FALSE(player->m_bDownloading);
+    EXPECT_TRUE(player->AcceptSpawn());
 
     // The shared content is one file, named after the path scanned first.
     const uint16_t sharedSet = downloader.Request({Digest(kShared)});
@@ -135,6 +139,27 @@ TEST(StoreDownload, CountZeroClearsTheFlagAndAnUnknownDigestGetsAnEmptySet)
     ASSERT_TRUE(fixture.TickUntil([&] { return !secondPlayer->m_bDownloading; }));
 }
 
+TEST(StoreDownload, ARequestWhileASetIsInFlightIsDropped)
+{
+    ServerFixture fixture(StoreOptions());
+    ASSERT_TRUE(fixture.Started());
+    TestClient* client = JoinPlayer(fixture, "Greedy");
+    ASSERT_NE(client, nullptr);
+    StoreDownloader downloader(*client);
+    // Asked at once, the second while the first (several pieces) is sent.
+    const uint16_t first = downloader.Request({Digest(kCar)});
+    const uint16_t second = downloader.Request({Digest(kBat)});
+    ASSERT_TRUE(fixture.TickUntil([&] { return downloader.IsComplete(first); }));
+    EXPECT_TRUE(downloader.Received(first).files.at("vehicles/v6400_t1_p2_car.7z") == kCar);
+    fixture.TickFor(100);
+    EXPECT_FALSE(downloader.IsComplete(second));
+    EXPECT_TRUE(downloader.Received(second).files.empty());
+    // Once the first is done, the client may ask again.
+    const uint16_t third = downloader.Request({Digest(kBat)});
+    ASSERT_TRUE(fixture.TickUntil([&] { return downloader.IsComplete(third); }));
+    EXPECT_EQ(downloader.Received(third).files.at("weapons/w100_s0_l1_bat.7z"), kBat);
+}
+
 TEST(StoreDownload, AnEmptyStoreAnnouncesNothingAndLeavesTheFlagClear)
 {
     ServerFixture fixture;
@@ -146,6 +171,27 @@ TEST(StoreDownload, AnEmptyStoreAnnouncesNothingAndLeavesTheFlagClear)
     EXPECT_FALSE(ServerPlayer(fixture, *client)->m_bDownloading);
     EXPECT_TRUE(fixture.Output().Contains("[WEAPONS] No custom weapons to load."));
     EXPECT_TRUE(fixture.Output().Contains("[VEHICLEMODELS] No custom vehicle models to load."));
+}
+
+TEST(StoreDownload, TheServersStoreMakesCustomModelsAndWeaponsValidWhileItRuns)
+{
+    ServerOptions options;
+    options.files = {{"store/vehicles/v6401_t2_p0_boat.7Z", "boat"}, {"store/weapons/w150_s4_l20_a.7z", "gun"}};
+    {
+        ServerFixture fixture(options);
+        ASSERT_TRUE(fixture.Started());
+        EXPECT_TRUE(IsValidVehicleModel(6401));
+        EXPECT_EQ(GetVehicleModelType(6401), 2);
+        EXPECT_FALSE(IsValidVehicleModel(6402));
+        EXPECT_TRUE(IsValidWeapon(150));
+        EXPECT_EQ(GetWeaponSlot(150), 4);
+        EXPECT_EQ(GetBaseWeapon(150), 20);
+        EXPECT_FALSE(IsValidWeapon(151));
+    }
+    // Gone with the server.
+    EXPECT_FALSE(IsValidVehicleModel(6401));
+    EXPECT_FALSE(IsValidWeapon(150));
+    EXPECT_EQ(GetWeaponSlot(150), 10);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "entities/entity_hold.h"
 #include "players/player.h"
+#include "players/weapon_slots.h"
 #include "shared/message_ids.h"
 #include "support/world_fixture.h"
 #include "support/world_messages.h"
@@ -176,6 +177,59 @@ TEST_F(PickupsTest, APickupBeingDeletedIgnoresEveryChange)
     EXPECT_FALSE(pickup->Claim(*player));
     EXPECT_TRUE(m_sink.sent.empty());
     EXPECT_EQ(pickup->GetAlpha(), 200);
+}
+
+}  // namespace
+
+namespace {
+
+class PickupEffectsOnPlayersTest : public PickupsTest {
+protected:
+    // The player takes an automatic pickup of the model and quantity.
+    void Take(CPlayer& player, int32_t model, int32_t quantity)
+    {
+        const int id = m_pickups->Create(model, uint16_t(1), quantity, player.m_vecPosition, uint8_t(255), true);
+        ASSERT_TRUE(m_pickups->Get(id)->Claim(player));
+        m_pickups->Delete(id);
+    }
+};
+
+TEST_F(PickupEffectsOnPlayersTest, HealthRisesTo100AndNeverFalls)
+{
+    CPlayer* player = AddPlayer(0, 1, Vector3(0, 0, 0));
+    struct Case {
+        int before, after;
+    } cases[] = {{80, 100}, {100, 100}, {150, 150}, {50, 80}};
+    for (const Case& c : cases) {
+        player->SetHealth(c.before, false, m_uNow);
+        Take(*player, 366, 30);
+        EXPECT_EQ(player->m_byHealth, c.after) << c.before;
+        player->SetArmour(c.before, false, m_uNow);
+        Take(*player, 368, 30);
+        EXPECT_EQ(player->m_byArmour, c.after) << c.before;
+    }
+}
+
+TEST_F(PickupEffectsOnPlayersTest, WeaponsAndMoney)
+{
+    CPlayer* player = AddPlayer(0, 1, Vector3(0, 0, 0));
+    Take(*player, 259, 99);
+    EXPECT_EQ(player->m_abySlotWeapon[GetWeaponSlot(1)], 1);
+    EXPECT_EQ(player->m_ausSlotAmmo[GetWeaponSlot(1)], 1);
+    Take(*player, 270, 50);
+    Take(*player, 270, 50);
+    EXPECT_EQ(player->m_abySlotWeapon[GetWeaponSlot(12)], 12);
+    EXPECT_EQ(player->m_ausSlotAmmo[GetWeaponSlot(12)], 100);
+    player->SetMoney(10, false);
+    Take(*player, 337, 250);
+    EXPECT_EQ(player->m_nMoney, 260);
+    // Not automatic: the callbacks only.
+    const int id = m_pickups->Create(366, uint16_t(1), 30, Vector3(0, 0, 0), uint8_t(255), false);
+    player->SetHealth(10, false, m_uNow);
+    g_worldRecorder.events.clear();
+    ASSERT_TRUE(m_pickups->Get(id)->Claim(*player));
+    EXPECT_EQ(player->m_byHealth, 10);
+    EXPECT_EQ(g_worldRecorder.events, (std::vector<WorldEvent>{{"PickupPickAttempt", id, 0}, {"PickupPicked", id, 0}}));
 }
 
 }  // namespace
