@@ -206,7 +206,12 @@ protected:
         m_env.links.pVehicles = &m_vehicles;
         m_pool.SetSyncLinks(m_env.links);
     }
-    void TearDown() override { PluginManager().Reset(); }
+    void TearDown() override
+    {
+        // The players leave while their fake streaming still exists.
+        m_pool.DeleteAll();
+        PluginManager().Reset();
+    }
 
     // A joined, spawned player (its join messages and callbacks dropped).
     CPlayer& Spawned(int slot, const char* name)
