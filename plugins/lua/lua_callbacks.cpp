@@ -147,6 +147,11 @@ struct Callback<Slot, R(TAZU_CALL*)(A...)> {
 
 }  // namespace
 
+void LoadScripts()
+{
+    Host().Load(LoadLuaSettings());
+}
+
 void FillCallbacks(PluginCallbacks* callbacks)
 {
 #define TAZU_LUA_SET_CALLBACK_(slot, result, name, params) \

@@ -19,7 +19,10 @@ void* LimitedAlloc(void* context, void* block, size_t oldSize, size_t newSize)
         script->usedBytes -= old;
         return nullptr;
     }
-    if (newSize > old && script->usedBytes + (newSize - old) > script->limitBytes)
+    // The limit holds inside protected calls only: a failure outside one
+    // (opening the state, pushing a callback's arguments) would abort the
+    // process instead of ending the call.
+    if (newSize > old && script->depth > 0 && script->usedBytes + (newSize - old) > script->limitBytes)
         return nullptr;
     void* grown = std::realloc(block, newSize);
     if (grown)

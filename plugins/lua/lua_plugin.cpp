@@ -1,16 +1,6 @@
 // tazu-lua: the plugin that hosts Lua scripts (lua_host.h).
 #include "lua_callbacks.h"
-#include "lua_host.h"
 #include "lua_marshal.h"
-
-namespace tazu_lua {
-
-void LoadScripts()
-{
-    Host().Load(LoadLuaSettings());
-}
-
-}  // namespace tazu_lua
 
 TAZU_EXPORT uint32_t TAZU_CALL TazuPluginInit(PluginFuncs* functions, PluginCallbacks* callbacks, PluginInfo* info)
 {
