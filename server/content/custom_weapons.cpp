@@ -84,6 +84,7 @@ void InstallCustomWeapons(const CCustomWeapons* weapons)
 {
     g_pInstalledWeapons = weapons ? weapons : &kNoCustomWeapons;
     SetCustomWeaponSlotLookup(weapons ? InstalledSlot : nullptr);
+    SetCustomBaseWeaponLookup(weapons ? GetInstalledBaseWeapon : nullptr);
 }
 
 int GetInstalledBaseWeapon(int weapon)

@@ -203,11 +203,13 @@ TEST(CustomWeapons, LoadingAndTheClassification)
     EXPECT_EQ(GetWeaponSlot(151), 10);
     EXPECT_EQ(GetWeaponSlot(31), 7);
     EXPECT_EQ(GetInstalledBaseWeapon(150), 20);
+    EXPECT_EQ(GetBaseWeapon(150), 20) << "the players' lookup reads the installed table";
     EXPECT_TRUE(HasRelayedShots(160));
     InstallCustomWeapons(nullptr);
     EXPECT_FALSE(IsValidWeapon(150));
     EXPECT_EQ(GetWeaponSlot(150), 10);
     EXPECT_EQ(GetInstalledBaseWeapon(150), -1);
+    EXPECT_EQ(GetBaseWeapon(150), -1);
 }
 
 TEST(CustomWeapons, AStoreWithoutTheFolderSaysSo)
