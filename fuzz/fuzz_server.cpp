@@ -15,6 +15,11 @@
 #include "net/network.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"
+#include "players/player_streaming.h"
+#include "world/checkpoint.h"
+#include "world/object.h"
+#include "world/pickup.h"
+#include "world/world_tables.h"
 #include "plugins/plugin_manager.h"
 
 namespace fuzz {
@@ -69,6 +74,28 @@ CManualClock& Clock()
     return g_clock;
 }
 
+namespace {
+
+// One pickup, object and checkpoint (id 0 each, after the reset) and one key
+// bind where the joined player stands, spawned and streamed, so that claims,
+// shots, touches, crossings and bind reports get past their lookups.
+void PlaceWorldEntities(CServer& server, CPlayer& player)
+{
+    server.GetPickupPool()->DestroyAll();
+    server.GetObjectPool()->DestroyAll();
+    server.GetCheckpointPool()->DestroyAll();
+    server.GetWorldTables().KeyBinds().ResetAll(false);
+    player.m_bSpawned = true;
+    server.GetPickupPool()->Create(1239, uint16_t(1), 5, Vector3(), uint8_t(255), true);
+    server.GetObjectPool()->Create(uint16_t(1337), uint16_t(1), Vector3(), uint8_t(255));
+    server.GetCheckpointPool()->Create(-1, uint16_t(1), false, Vector3(), CheckpointColour(), 2.0f);
+    server.GetWorldTables().KeyBinds().Set(0, true, 1, 2, 3);
+    if (IPlayerStreaming* streaming = server.GetPlayerPool()->GetStreaming())
+        streaming->UpdatePlayer(player);
+}
+
+}  // namespace
+
 void ResetServer()
 {
     CServer& server = Server();
@@ -88,6 +115,7 @@ void ResetServer()
                    "fedcba9876543210fedcba9876543210fedcba98", server.GetTime()))
         Fail("cannot add the joined player");
     server.SetConnectionState(JOINED_SLOT, CONNECTION_JOINED);
+    PlaceWorldEntities(server, *pool->Get(JOINED_SLOT));
 
     server.SetConnectionState(CONNECTED_SLOT, CONNECTION_CONNECTED);
     server.GetConnections().SetDeadline(CONNECTED_SLOT, server.GetTime() + IDENTIFICATION_DEADLINE_MS);
@@ -124,11 +152,14 @@ CExactBuffer::~CExactBuffer()
     delete[] m_pData;
 }
 
-// Until spawning has its own operation the two fields it sets will do.
+// Through the client's own steps: the spawn accepted, then the spawn (which
+// puts the player on foot at its class's position).
 void SpawnJoinedPlayer(CPlayer& player)
 {
-    player.m_bSpawned = true;
-    player.m_nState = PLAYER_STATE_ON_FOOT;
+    if (player.m_bSpawned)
+        return;
+    player.AcceptSpawn();
+    player.Spawn(Server().GetTime());
 }
 
 }  // namespace fuzz

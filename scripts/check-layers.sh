@@ -5,80 +5,64 @@
 # exceptions: plugins/plugin_manager.h, through which the entity tier and
 # session/ raise plugin callbacks, and core/server.h, the server object that
 # session/ handlers get in their context and plugins/ functions reach through
-# g_pServer (it forward-declares what it owns). Then lists where g_pServer is used and fails when it is
-# used anywhere but the handler trampoline, the plugin functions and the
-# process entry (core/server.*, core/process.cpp, core/main.cpp).
+# g_pServer (it forward-declares what it owns). Then lists where g_pServer is
+# used and fails when it is used anywhere but the handler trampoline, the
+# plugin functions and the process entry (core/server.*, core/process.cpp,
+# core/main.cpp). A folder of server/ that no rank names fails too.
 #   scripts/check-layers.sh [REPO_DIR]
 set -uo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
 cd "$root" || exit 2
 
-# Rank of a room: lower ranks are below. The entity tier shares rank 4.
-rank() {
-    case "$1" in
-    shared | plugin-interface | server-root) echo 0 ;;
-    platform) echo 1 ;;
-    net) echo 2 ;;
-    entities) echo 3 ;;
-    players | streaming | world | content) echo 4 ;;
-    session) echo 5 ;;
-    plugins) echo 6 ;;
-    core) echo 7 ;;
-    *) echo "" ;;
-    esac
-}
-
-# The room a file of the tree belongs to.
-room_of_file() {
-    case "$1" in
-    shared/*) echo shared ;;
-    server/*/*) local rest="${1#server/}"; echo "${rest%%/*}" ;;
-    server/*) echo server-root ;;
-    esac
-}
-
-# The room an include names, or nothing for a header outside the tree
-# (RakNet's, the system's).
-room_of_include() {
-    local path="$1"
-    case "$path" in
-    shared/*) echo shared ;;
-    */*) local first="${path%%/*}"; [[ -d "server/$first" ]] && echo "$first" ;;
-    tazu_plugin.h) echo plugin-interface ;;
-    *) [[ -f "server/$path" ]] && echo server-root ;;
-    esac
-}
+files="$(git ls-files -co --exclude-standard -- 'server/*.h' 'server/*.cpp' 'shared/*.h' 'shared/*.cpp' | sort)"
+rooms="$(cd server && find . -mindepth 1 -maxdepth 1 -type d -printf '%f ' )"
+roots="$(cd server && find . -mindepth 1 -maxdepth 1 -type f -name '*.h' -printf '%f ')"
 
 failed=0
-while IFS= read -r file; do
-    from="$(room_of_file "$file")"
-    from_rank="$(rank "$from")"
-    if [[ -z "$from_rank" ]]; then
-        echo "unknown room '$from' for $file (add it to server/README.md and scripts/check-layers.sh)"
-        failed=1
-        continue
-    fi
-    while IFS=: read -r line include; do
-        to="$(room_of_include "$include")"
-        [[ -z "$to" || "$to" == "$from" ]] && continue
-        to_rank="$(rank "$to")"
-        if [[ -z "$to_rank" ]]; then
-            echo "$file:$line: includes \"$include\" of unknown room '$to'"
-            failed=1
-        elif ((to_rank < from_rank)); then
-            continue
-        elif ((to_rank == from_rank && from_rank == 4)); then
-            continue
-        elif [[ "$include" == "plugins/plugin_manager.h" ]] && ((from_rank == 4 || from_rank == 5)); then
-            continue
-        elif [[ "$include" == "core/server.h" ]] && [[ "$from" == session || "$from" == plugins ]]; then
-            continue
-        else
-            echo "$file:$line: $from/ includes \"$include\" ($to/ is not below it)"
-            failed=1
-        fi
-    done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" | sed -E 's/^([0-9]+):[^"]*"([^"]+)".*/\1:\2/')
-done < <(git ls-files -co --exclude-standard -- 'server/*.h' 'server/*.cpp' 'shared/*.h' 'shared/*.cpp' | sort)
+# One pass over every file. Rank of a room: lower ranks are below; the entity
+# tier shares rank 4.
+# shellcheck disable=SC2086
+if ! awk -v rooms="$rooms" -v roots="$roots" '
+BEGIN {
+    split("shared:0 plugin-interface:0 server-root:0 platform:1 net:2 entities:3 players:4 streaming:4 world:4 content:4 session:5 plugins:6 core:7", pairs, " ")
+    for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
+    n = split(rooms, r, " "); for (i = 1; i <= n; ++i) isRoom[r[i]] = 1
+    n = split(roots, r, " "); for (i = 1; i <= n; ++i) isRoot[r[i]] = 1
+    bad = 0
+}
+function roomOfFile(f,   parts, n) {
+    n = split(f, parts, "/")
+    if (parts[1] == "shared") return "shared"
+    return n >= 3 ? parts[2] : "server-root"
+}
+function roomOfInclude(inc,   parts, n) {
+    n = split(inc, parts, "/")
+    if (parts[1] == "shared") return "shared"
+    if (n >= 2) return (parts[1] in isRoom) ? parts[1] : ""
+    if (inc == "tazu_plugin.h") return "plugin-interface"
+    return (inc in isRoot) ? "server-root" : ""
+}
+FNR == 1 {
+    from = roomOfFile(FILENAME)
+    if (!(from in rank)) { print "unknown room \"" from "\" for " FILENAME " (add it to server/README.md and scripts/check-layers.sh)"; bad = 1 }
+}
+/^[ \t]*#[ \t]*include[ \t]*"/ {
+    if (!(from in rank)) next
+    inc = $0; sub(/^[^"]*"/, "", inc); sub(/".*$/, "", inc)
+    to = roomOfInclude(inc)
+    if (to == "" || to == from) next
+    if (!(to in rank)) { print FILENAME ":" FNR ": includes \"" inc "\" of unknown room " to; bad = 1; next }
+    if (rank[to] < rank[from]) next
+    if (rank[to] == rank[from] && rank[from] == 4) next
+    if (inc == "plugins/plugin_manager.h" && (rank[from] == 4 || rank[from] == 5)) next
+    if (inc == "core/server.h" && (from == "session" || from == "plugins")) next
+    print FILENAME ":" FNR ": " from "/ includes \"" inc "\" (" to "/ is not below it)"
+    bad = 1
+}
+END { exit bad }
+' $files; then
+    failed=1
+fi
 
 echo "g_pServer uses:"
 uses="$(git ls-files -co --exclude-standard -- 'server/*.h' 'server/*.cpp' | sort | xargs grep -c 'g_pServer' | grep -v ':0$')"

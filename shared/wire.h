@@ -36,6 +36,14 @@ public:
     // A whole record byte-reversed as one block.
     void WriteReversedBlock(const void* data, size_t length);
     void WriteVector3(const Vector3& v) { WriteReversedBlock(&v, sizeof v); }
+    // The three components each as its own float, in the order x, y, z
+    // (for the messages that write a position component by component).
+    void WriteVector3Components(const Vector3& v)
+    {
+        WriteFloat(v.x);
+        WriteFloat(v.y);
+        WriteFloat(v.z);
+    }
     void WriteQuaternion(const Quaternion& q) { WriteReversedBlock(&q, sizeof q); }
     // Length (8, 16 or 32 bits) followed by the bytes, no terminator. The
     // length is cut to what its width can say.

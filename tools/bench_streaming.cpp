@@ -4,7 +4,8 @@
 // players and every grid full (1000 vehicles, 3000 objects, 2000 pickups,
 // 2000 checkpoints), the players spread over the map or all in one spot.
 // Also the walk over a player's viewers that each relay goes through, with
-// 99 viewers.
+// 99 viewers, and the relay step of a tick with 100 players in view of each
+// other.
 //
 // The world kinds are the tests' fake pools (their stream-in messages cost
 // nothing here); player messages go to a sink that only counts bytes.
@@ -175,6 +176,23 @@ void BM_ViewerWalk(benchmark::State& state)
     state.counters["viewers"] = benchmark::Counter(static_cast<double>(visited), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ViewerWalk);
+
+// The relay step of one tick: every one of the 100 players (all in one spot,
+// all in view of each other) has an on-foot report waiting, relayed to its
+// 99 viewers (9900 messages into the counting sink).
+void BM_RelayTick(benchmark::State& state)
+{
+    World& world = TheWorld(Layout::OneSpot);
+    for (auto _ : state) {
+        for (int slot = 0; slot < PLAYERS; ++slot) {
+            CPlayer& player = *world.pool->Get(slot);
+            player.m_byPendingRelay = RELAY_ON_FOOT;
+            player.RelayPendingSync();
+        }
+    }
+    benchmark::DoNotOptimize(world.sink.bytes);
+}
+BENCHMARK(BM_RelayTick)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

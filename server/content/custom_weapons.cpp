@@ -23,6 +23,11 @@ int InstalledSlot(int weapon)
     return g_pInstalledWeapons->GetWeaponSlot(weapon);
 }
 
+int InstalledBase(int weapon)
+{
+    return g_pInstalledWeapons->GetBaseWeapon(weapon);
+}
+
 }  // namespace
 
 bool ParseWeaponFileName(const char* fileName, CustomWeaponName& out)
@@ -84,12 +89,7 @@ void InstallCustomWeapons(const CCustomWeapons* weapons)
 {
     g_pInstalledWeapons = weapons ? weapons : &kNoCustomWeapons;
     SetCustomWeaponSlotLookup(weapons ? InstalledSlot : nullptr);
-    SetCustomBaseWeaponLookup(weapons ? GetInstalledBaseWeapon : nullptr);
-}
-
-int GetInstalledBaseWeapon(int weapon)
-{
-    return g_pInstalledWeapons->GetBaseWeapon(weapon);
+    SetCustomBaseWeaponLookup(weapons ? InstalledBase : nullptr);
 }
 
 bool IsValidWeapon(int weapon)

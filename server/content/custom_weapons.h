@@ -44,13 +44,11 @@ private:
     CustomWeapon m_aWeapons[CUSTOM_WEAPON_COUNT];
 };
 
-// Core installs the server's table once it is loaded: the players' slot
-// table (players/weapon_slots.h) then answers custom weapons from it, and
-// so do the queries below, which handlers and plugin functions use. With
-// none installed no custom weapon is valid (the game's own weapons still
-// are).
+// Core installs the server's table once it is loaded: the players' slot and
+// base-weapon queries (players/weapon_slots.h) then answer custom weapons
+// from it, and so do the queries below, which handlers and plugin
+// functions use. With none installed no custom weapon is valid (the game's
+// own weapons still are).
 void InstallCustomWeapons(const CCustomWeapons* weapons);
 bool IsValidWeapon(int weapon);
 bool HasRelayedShots(int weapon);
-// The base weapon through the installed table (-1 for an unloaded custom id).
-int GetInstalledBaseWeapon(int weapon);

@@ -1,5 +1,6 @@
 #include "core/server.h"
 
+#include "core/custom_model_lookup.h"
 #include "content/server_content.h"
 #include "content/weapon_data.h"
 #include "platform/output.h"
@@ -17,6 +18,9 @@
 #include "world/object.h"
 #include "world/pickup.h"
 #include "world/vehicle.h"
+#include "world/vehicle_server_host.h"
+#include "world/vehicle_stream.h"
+#include "world/vehicle_sync_links.h"
 #include "world/world_tables.h"
 
 CServer* g_pServer = nullptr;
@@ -37,6 +41,11 @@ CServer::CServer(IClock& clock)
       m_pWorldTables(std::make_unique<CWorldTables>(m_sink))
 {
     g_pServer = this;
+}
+
+WorldServices CServer::GetWorldServices()
+{
+    return WorldServices{m_sink, m_uTime};
 }
 
 const CServerFileList* CServer::GetStoreList() const
@@ -61,6 +70,7 @@ CServer::~CServer()
     m_pPickupPool.reset();
     m_pObjectPool.reset();
     m_pCheckpointPool.reset();
+    m_pWorldTables->SetCheckpoints(nullptr);
     // 3. Every vehicle, every player (reason 0), then the vehicle and player
     //    pools.
     if (m_pVehiclePool)
@@ -79,6 +89,7 @@ CServer::~CServer()
     m_sink.SetEndpoint(nullptr);
     m_pNetwork.reset();
 
+    SetCustomVehicleModels(nullptr);
     m_byInitialised = 0;
     if (g_pServer == this)
         g_pServer = nullptr;
@@ -113,6 +124,8 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 10. Store file list over ./store, then the custom weapons.
     // 11. Custom vehicle model table from the store list.
     m_pContent->Load("./store", [](const std::string& line) { OutputText(line.c_str()); });
+    m_pModelLookup = std::make_unique<CCustomModelLookup>(m_pContent->GetModels());
+    SetCustomVehicleModels(m_pModelLookup.get());
 
     // The endpoint takes the port as 16 bits: a larger or negative number
     // would silently put the server on some other port than configured.
@@ -150,11 +163,20 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_pPlayerPool = std::make_unique<CPlayerPool>(GetPlayerServices());
     m_pPlayerPool->SetWorldTables(m_pWorldTables.get());
     m_pWorldTables->Blips().SetPlayers(m_pPlayerPool.get());
-    m_pVehiclePool = std::make_unique<CVehiclePool>();
-    m_pPickupPool = std::make_unique<CPickupPool>();
-    m_pObjectPool = std::make_unique<CObjectPool>();
+    m_pVehicleHost = std::make_unique<CVehicleServerHost>(m_sink, *m_pWorld);
+    m_pVehicleHost->SetPlayers(m_pPlayerPool.get());
+    m_pVehiclePool = std::make_unique<CVehiclePool>(*m_pVehicleHost);
+    m_pVehicleHost->SetVehicles(m_pVehiclePool.get());
+    m_pVehicleHost->SetTime(m_uTime);
+    m_pSyncVehicles = std::make_unique<CSyncVehicles>(*m_pVehiclePool);
+    SyncLinks links;
+    links.pVehicles = m_pSyncVehicles.get();
+    m_pPlayerPool->SetSyncLinks(links);
+    m_pPickupPool = std::make_unique<CPickupPool>(GetWorldServices());
+    m_pObjectPool = std::make_unique<CObjectPool>(GetWorldServices());
     // (the radio stream table is a member: it exists from the start)
-    m_pCheckpointPool = std::make_unique<CCheckpointPool>();
+    m_pCheckpointPool = std::make_unique<CCheckpointPool>(GetWorldServices());
+    m_pWorldTables->SetCheckpoints(m_pCheckpointPool.get());
 
     // 16. Console only: these lines never go to the log.
     ConsoleOnly("** Started Tazu 0.4 Server **\n");
@@ -168,6 +190,12 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 18. Streamer (1000, 1000); players meet it from now on.
     m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink);
     m_pPlayerPool->SetStreaming(m_pStreamer.get());
+    m_pVehicleHost->SetStreamer(m_pStreamer.get());
+    m_pVehicleKind = std::make_unique<CVehicleStreamedKind>(*m_pVehiclePool);
+    m_pStreamer->RegisterKind(EntityKind::Vehicle, *m_pVehicleKind);
+    m_pPickupPool->AttachStreamer(m_pStreamer.get());
+    m_pObjectPool->AttachStreamer(m_pStreamer.get());
+    m_pCheckpointPool->AttachStreamer(m_pStreamer.get());
 
     // 19. From here on the entity part of the tick runs.
     m_byInitialised = 1;
@@ -217,6 +245,8 @@ void CServer::Tick()
 
     // 2. One clock reading for every comparison of this tick.
     m_uTime = m_clock.Milliseconds();
+    if (m_pVehicleHost)
+        m_pVehicleHost->SetTime(m_uTime);
 
     // 3. Receive and dispatch everything queued.
     if (m_pNetwork) {
@@ -247,6 +277,21 @@ void CServer::Tick()
         const uint64_t start = m_clock.Microseconds();
         m_pPlayerPool->Tick(m_uTime);
         AddPerfCounter(PERF_PLAYERS, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pVehiclePool->Tick();
+        AddPerfCounter(PERF_VEHICLES, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pPickupPool->Tick(m_uTime);
+        AddPerfCounter(PERF_PICKUPS, m_clock.Microseconds() - start);
+    }
+    {
+        const uint64_t start = m_clock.Microseconds();
+        m_pObjectPool->Tick(m_uTime);
+        AddPerfCounter(PERF_OBJECTS, m_clock.Microseconds() - start);
     }
     // 8. Streamer pass (counters 0 and 1).
     {

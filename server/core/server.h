@@ -20,6 +20,10 @@ class CQueryHandler;
 class CConnectionGuard;
 class CPlayerPool;
 class CVehiclePool;
+class CVehicleServerHost;
+class IStreamedKind;
+class ISyncVehicles;
+class ICustomVehicleModels;
 class CPickupPool;
 class CObjectPool;
 class CCheckpointPool;
@@ -32,6 +36,7 @@ class CWorldTables;
 class CServerContent;
 class CServerFileList;
 struct PlayerServices;
+struct WorldServices;
 
 enum PerfCounter : int {
     PERF_STREAMING = 0,
@@ -110,6 +115,7 @@ public:
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
+    WorldServices GetWorldServices();
 
     // ---- Connections (server_connections.cpp). A connection slot is the
     // player slot.
@@ -168,6 +174,10 @@ private:
     // Declared before the pools, so that it outlives every entity.
     std::unique_ptr<CStreamer> m_pStreamer;
     std::unique_ptr<CPlayerPool> m_pPlayerPool;
+    std::unique_ptr<CVehicleServerHost> m_pVehicleHost;
+    std::unique_ptr<IStreamedKind> m_pVehicleKind;
+    std::unique_ptr<ISyncVehicles> m_pSyncVehicles;
+    std::unique_ptr<ICustomVehicleModels> m_pModelLookup;
     std::unique_ptr<CVehiclePool> m_pVehiclePool;
     std::unique_ptr<CPickupPool> m_pPickupPool;
     std::unique_ptr<CObjectPool> m_pObjectPool;

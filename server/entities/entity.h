@@ -46,7 +46,7 @@ public:
 
     const EntityKind m_eKind;
     const int32_t m_nId;
-    const uint32_t m_uKey;
+    uint32_t m_uKey;  // pickups renew theirs (a new generation of the same slot)
     uint16_t m_usWorld = 1;
     Vector3 m_vecPosition;
     // Linked by the pool while the entity is live (see CEntityPool::Link).

@@ -112,7 +112,7 @@ void CPlayer::WriteJoinedMessage(BitWriter& out) const
 CPlayer::~CPlayer()
 {
     const uint8_t reason = m_byQuitReason;
-    // Spectators of this player stop spectating (with spectating).
+    StopSpectators(false);
     AnnounceDisconnect(*this, reason, m_pool.Services().world);
     // Out of any vehicle (with vehicle entry), then out of streaming and the
     // world grid.
@@ -126,6 +126,10 @@ CPlayer::~CPlayer()
     m_pool.Services().sink.SendToAllExcept(m_nId, out, HIGH_PRIO, REL_RELIABLE_ORDERED);
     m_pool.Unlink(m_activeNode);
     PluginManager().OnPlayerDisconnect(this, m_nId, reason);
+    // After the callback: a checkpoint a plugin makes for the player there
+    // goes with the rest.
+    if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
+        tables->OnPlayerLeft(m_nId);
     m_pool.OnPlayerDestroyed(m_nId);
 }
 
@@ -198,8 +202,15 @@ void CPlayer::SetOption(uint16_t bits, bool on)
         return;
     m_usOptions = options;
     SendOptions();
-    // Bits in PLAYER_OPTIONS_RELAYED also go to the player's viewers (166),
-    // with streaming.
+    // The high bits change how the player looks to others: its viewers hear
+    // of them (the others when they stream it in).
+    if ((bits & PLAYER_OPTIONS_RELAYED) != 0) {
+        BitWriter relay;
+        relay.WriteU8(MSG_PLAYER_OPTIONS_RELAY);
+        relay.WriteU8(static_cast<uint8_t>(m_nId));
+        relay.WriteU16(static_cast<uint16_t>(m_usOptions & PLAYER_OPTIONS_RELAYED));
+        SendToViewers(relay, REL_RELIABLE_ORDERED);
+    }
 }
 
 void CPlayer::SendOptions()

@@ -11,6 +11,7 @@
 #include "shared/wire.h"
 
 class CPlayerPool;
+class CWorldSettings;
 
 // Player states (m_nState).
 enum PlayerState : int32_t {
@@ -120,9 +121,6 @@ public:
     // A new (sanitised) world position, and the player's cell in the world
     // grid with it.
     void StorePosition(const Vector3& position);
-    // A report for a vehicle that does not exist: on foot where the player
-    // is, with nothing in hand, still.
-    void PutOnFootInPlace();
     uint16_t HeldSlotAmmo() const;
     // The stored state as relayed (world position; see RelayPendingSync).
     OnFootRecord BuildOnFootRecord() const;
@@ -149,6 +147,64 @@ public:
 
     // Writes message 152 (player joined) about this player.
     void WriteJoinedMessage(BitWriter& out) const;
+
+    // ---- Properties (player_properties.cpp, player_weapons.cpp). Each
+    // stores its value and tells the clients that need it; with a send flag
+    // false it only stores. All do nothing while the player is being
+    // deleted, except SetAdmin, SetOption, RemoveWeapon, SetSpectateTarget
+    // and SendToServer. Health, armour and weapon changes that are sent are
+    // stamped (StampSet) at `now`. Operations that raise callbacks keep the
+    // player alive until they return; the caller must look it up again.
+    void SetHealth(int value, bool send, uint32_t now);  // the low 8 bits
+    void SetArmour(int value, bool send, uint32_t now);
+    void SetMoney(int32_t value, bool send);
+    void SetScore(int32_t value, bool send);   // 165 to everyone
+    void SetColour(uint32_t value, bool send); // the low 24 bits; 160 to everyone
+    void SetSkin(uint8_t value, bool send);    // 158 to the viewers, then the player
+    void SetTeam(uint8_t value, bool send);    // 159 likewise
+    void SetAlpha(int alpha, int fadeTime);    // 0..255 and 0..50000 ms; 161 likewise
+    void SetLevel(uint8_t value);              // 194 with the option word
+    void SetCode(uint8_t value);
+    void SetAdmin(bool admin);
+    // Sanitised and placed in the grid; with send also out of any vehicle,
+    // 185, and put on foot.
+    void SetPosition(const Vector3& position, bool send);
+    // Out of any vehicle, slot 0 in hand, standing still `lift` higher, on
+    // foot (OnPlayerStateChange, OnPlayerUpdate with type 0).
+    void PutOnFoot(float lift);
+    void SetVelocity(const Vector3& velocity, bool send);
+    void AddVelocity(const Vector3& velocity, bool send);
+    void SetHeading(float heading, bool send);
+    void SetCamera(const Vector3& position, const Vector3& lookAt);
+    void RestoreCamera();
+    void SetAnimation(uint8_t group, uint8_t animation);  // 167 to the viewers, then the player
+    // The weapon's slot gets it; slots 0 and 1 hold ammunition 1, otherwise
+    // the ammunition adds to the same weapon's. Armed: 1 from plugins and
+    // class selection, 0 at spawn.
+    void GiveWeapon(int weapon, int ammo, bool armed, uint32_t now);
+    void SetWeapon(int weapon, int ammo, bool armed, uint32_t now);  // ammunition at most 50000
+    void RemoveWeapon(int weapon, bool send, uint32_t now);  // 193 with send, held or not
+    void RemoveAllWeapons(bool send, uint32_t now);
+    void SelectWeaponSlot(int slot);  // nothing above 9
+    void SetWorld(int world);           // 0 or below is 1
+    void SetSecondaryWorld(int world);  // 0 = none
+    // Another player in the same world, or nobody (NO_PLAYER).
+    void SetSpectateTarget(int target);
+    // Whoever spectates this player stops (its destruction), or only those
+    // in another world than the player's (its world change).
+    void StopSpectators(bool onlyFromOtherWorlds);
+    // 251: the client is to connect to another server. Null texts are empty.
+    void SendToServer(const char* address, uint16_t port, const char* text1, const char* text2, const char* text3);
+
+    // ---- Class selection, spawning, death (player_spawn.cpp).
+    void RequestClass(int direction, uint32_t now);  // -1, 0 or 1; 178 at the end
+    void RequestSpawn();                             // plugins may refuse; 178 at the end
+    // 182 unless being deleted, downloading or spawned; false then.
+    bool AcceptSpawn();
+    void Spawn(uint32_t now);  // the client spawned: only after AcceptSpawn
+    // Once per life: ignored while not spawned (state 8).
+    void Die(int killerSlot, int reason, int bodyPart);
+    void ForceClassSelection();  // 183
 
     // --- Fields, in declaration order (the id, key, world, position and the
     // list and grid nodes are CEntity's) ---
@@ -226,8 +282,29 @@ public:
     bool m_bSpawnPending = false;
 
 private:
+    // Where the property messages go.
+    void SendToSelf(const BitWriter& message, int priority, int reliability);
+    void SendToViewers(const BitWriter& message, int reliability);
+    void SendToViewersThenSelf(const BitWriter& message, int reliability);
+    void UpdateStreaming();
+    void LeaveAnyVehicle();
+    void HideWorldBlips();
+    void ShowWorldBlips();
+    void SendRequestHandled();
+    // Out of the world after death or forced class selection: camera locked,
+    // projectiles forgotten, out of everyone's view.
+    void LeaveWorld();
+    // Out of any vehicle, not spawned, state 8; false when that deleted the
+    // player.
+    bool LeaveSpawnedState();
+    void ClearProjectiles();
+
     void SendServerInfo();
     void SendOtherPlayers();
 
     CPlayerPool& m_pool;
 };
+
+// The class table as class selection uses it: a server whose game mode
+// added no class gets the default one first. Returns the class count.
+int EnsureClasses(CWorldSettings& world);

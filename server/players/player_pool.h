@@ -62,7 +62,8 @@ public:
     // The streamer, once the server has made it (null: nobody is streamed).
     void SetStreaming(IPlayerStreaming* streaming) { m_pStreaming = streaming; }
     IPlayerStreaming* GetStreaming() const { return m_pStreaming; }
-    // The world room's tables, sent at join (null: none).
+    // The world room's tables, sent at join and on world changes (null:
+    // none).
     void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
     IPlayerWorldTables* GetWorldTables() const { return m_pWorldTables; }
 

@@ -11,4 +11,11 @@ public:
     // Join: the blips of the player's worlds, the key binds, the radio
     // streams (each only what exists).
     virtual void SendJoinTables(CPlayer& joining) = 0;
+    // A world change hides the blips of the player's old worlds before it
+    // is stored (226 for each) and shows those of the new ones after (225).
+    virtual void HideWorldBlips(CPlayer& /*player*/) {}
+    virtual void ShowWorldBlips(CPlayer& /*player*/) {}
+    // The player has left (its disconnect callback is done): whatever of the
+    // world belonged to it goes.
+    virtual void OnPlayerLeft(int /*slot*/) {}
 };

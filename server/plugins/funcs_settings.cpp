@@ -24,16 +24,6 @@ CWorldSettings* World()
     return g_pServer ? &g_pServer->GetWorld() : nullptr;
 }
 
-int32_t ClampToByte(int32_t value)
-{
-    return value < 0 ? 0 : (value > 255 ? 255 : value);
-}
-
-int32_t ClampToWord(int32_t value)
-{
-    return value < 0 ? 0 : (value > 65535 ? 65535 : value);
-}
-
 // What the text setters report: InputTooLong when the text was cut to fit
 // (it is used as cut all the same).
 int32_t FittedCode(bool fitted)

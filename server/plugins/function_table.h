@@ -49,7 +49,8 @@ void FillPlayerIdentitySlots(PluginFuncs& funcs);  // funcs_player_identity.cpp:
                                                    // bans (75 to 86, 88 to 90, the ping)
 void FillPlayerPropertySlots(PluginFuncs& funcs);  // funcs_player_properties.cpp: the player's properties and
                                                    // actions (91 to 166 otherwise)
-void FillVehicleSlots(PluginFuncs& funcs);         // funcs_vehicles.cpp: vehicles and handling rules (168 to 225)
+void FillVehicleSlots(PluginFuncs& funcs);         // funcs_vehicles.cpp: vehicles and handling rules (168 to 225),
+                                                   // the player in its vehicle (142 to 146)
 void FillWorldSlots(PluginFuncs& funcs);           // funcs_world.cpp: key binds, blips, radio (61 to 70),
                                                    // EntityExists (167)
 void FillStreamingSlots(PluginFuncs& funcs);       // funcs_streaming.cpp: explosions and sounds (50, 51), world
@@ -88,6 +89,16 @@ inline T FuncValue(T value, int32_t code)
 {
     SetLastFunctionErrorCode(code);
     return value;
+}
+
+// ---- Silent clamping (no error is reported): to 0..255 and to 0..65535.
+inline int32_t ClampToByte(int32_t value)
+{
+    return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+inline int32_t ClampToWord(int32_t value)
+{
+    return value < 0 ? 0 : (value > 65535 ? 65535 : value);
 }
 
 // ---- Texts.

@@ -13,7 +13,9 @@
 #include "session/download_handlers.h"
 #include "session/join.h"
 #include "session/lifecycle.h"
+#include "session/vehicle_handlers.h"
 #include "session/player_sync_handlers.h"
+#include "session/spawn_handlers.h"
 #include "session/world_reports.h"
 #include "shared/message_ids.h"
 
@@ -26,7 +28,7 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_AIM_SYNC, HandlerNeeds::LivePlayer, HandleAimSync},
     {MSG_DRIVER_SYNC, HandlerNeeds::LivePlayer, HandleDriverSync},
     {MSG_PASSENGER_SYNC, HandlerNeeds::LivePlayer, HandlePassengerSync},
-    {MSG_UNOCCUPIED_VEHICLE_SYNC, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_UNOCCUPIED_VEHICLE_SYNC, HandlerNeeds::LivePlayer, HandleUnoccupiedVehicleSync},
     {MSG_JOIN_REQUEST, HandlerNeeds::Connecting, HandleJoinRequest},
     {MSG_QUIT, HandlerNeeds::Joined, HandleQuit},
     {MSG_CLIENT_TEXT, HandlerNeeds::LivePlayer, HandleClientText},
@@ -39,32 +41,32 @@ const MessageHandlerEntry g_aMessageHandlers[] = {
     {MSG_CHAT, HandlerNeeds::LivePlayer, HandleChat},
     {MSG_PRIVATE_MESSAGE, HandlerNeeds::LivePlayer, HandlePrivateMessage},
     {MSG_COMMAND, HandlerNeeds::LivePlayer, HandleCommand},
-    {MSG_CLASS_CYCLE, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_SPAWN, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_DEATH, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_CLASS_CYCLE, HandlerNeeds::LivePlayer, HandleClassCycle},
+    {MSG_SPAWN_REQUEST, HandlerNeeds::LivePlayer, HandleSpawnRequest},
+    {MSG_SPAWN, HandlerNeeds::LivePlayer, HandleSpawn},
+    {MSG_DEATH, HandlerNeeds::LivePlayer, HandleDeath},
     {MSG_PLAYER_ACTION_A, HandlerNeeds::LivePlayer, HandleActionA},
     {MSG_PLAYER_ACTION_B, HandlerNeeds::LivePlayer, HandleActionB},
-    {MSG_VEHICLE_ENTRY_REQUEST, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_VEHICLE_ENTRY_DONE, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_VEHICLE_ENTRY_REQUEST, HandlerNeeds::LivePlayer, HandleVehicleEntryRequest},
+    {MSG_VEHICLE_ENTRY_DONE, HandlerNeeds::LivePlayer, HandleVehicleEntryDone},
     {MSG_PLAYER_ACTION_C, HandlerNeeds::LivePlayer, HandleActionC},
     {MSG_SHOT_REPORT, HandlerNeeds::LivePlayer, HandleShotReport},
     {MSG_PROJECTILE_LAUNCH, HandlerNeeds::LivePlayer, HandleProjectileLaunch},
     {MSG_PROJECTILE_EXPLODE, HandlerNeeds::LivePlayer, HandleProjectileExplode},
     {MSG_WEAPON_REMOVED_REPORT, HandlerNeeds::LivePlayer, HandleWeaponRemoved},
-    {MSG_PICKUP_CLAIM, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_VEHICLE_WRECKED, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_VEHICLE_STATUS_BIT_08, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_VEHICLE_RADIO, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, nullptr},
-    {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_PICKUP_CLAIM, HandlerNeeds::LivePlayer, HandlePickupClaim},
+    {MSG_VEHICLE_WRECKED, HandlerNeeds::LivePlayer, HandleVehicleWrecked},
+    {MSG_VEHICLE_STATUS_BIT_08, HandlerNeeds::LivePlayer, HandleVehicleStatusBit08},
+    {MSG_VEHICLE_RADIO, HandlerNeeds::LivePlayer, HandleVehicleRadio},
+    {MSG_OBJECT_SHOT, HandlerNeeds::LivePlayer, HandleObjectShot},
+    {MSG_OBJECT_TOUCHED, HandlerNeeds::LivePlayer, HandleObjectTouched},
     {MSG_KEY_BIND, HandlerNeeds::LivePlayer, HandleKeyBind},
     {MSG_DOWNLOAD_REQUEST, HandlerNeeds::LivePlayer, HandleDownloadRequest},
     {MSG_CLIENT_VALUE, HandlerNeeds::Nothing, HandleClientValue},
-    {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_CHECKPOINT_CROSSING, HandlerNeeds::LivePlayer, HandleCheckpointCrossing},
     {MSG_CLIENT_SCRIPT_DATA, HandlerNeeds::LivePlayer, HandleClientScriptData},
 #if !defined(__i386__)  // the 32-bit build has no handler for it
-    {MSG_VEHICLE_STATUS_BIT_10, HandlerNeeds::LivePlayer, nullptr},
+    {MSG_VEHICLE_STATUS_BIT_10, HandlerNeeds::LivePlayer, HandleVehicleStatusBit10},
 #endif
     {MSG_DOWNLOAD_FINISHED, HandlerNeeds::Nothing, HandleDownloadFinished},
 };

@@ -173,9 +173,8 @@ void HandleProjectileExplode(HandlerContext& context)
 
 void HandleWeaponRemoved(HandlerContext& context)
 {
-    const uint8_t weapon = context.in.ReadU8();
-    (void)weapon;
-    // RemoveWeapon(weapon, false) comes with the weapon operations.
+    // The client dropped it: nothing to tell it back.
+    context.player->RemoveWeapon(context.in.ReadU8(), false, context.now);
 }
 
 void HandleClientValue(HandlerContext& context)

@@ -6,4 +6,8 @@
 #include "session/handler_context.h"
 
 // Handlers of a live player's messages.
-void HandleKeyBind(HandlerContext& context);  // 183
+void HandlePickupClaim(HandlerContext& context);         // 177
+void HandleObjectShot(HandlerContext& context);          // 181
+void HandleObjectTouched(HandlerContext& context);       // 182
+void HandleKeyBind(HandlerContext& context);             // 183
+void HandleCheckpointCrossing(HandlerContext& context);  // 186

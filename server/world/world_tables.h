@@ -7,6 +7,8 @@
 #include "world/key_binds.h"
 #include "world/radio_streams.h"
 
+class CCheckpointPool;
+
 class CWorldTables final : public IPlayerWorldTables {
 public:
     explicit CWorldTables(IMessageSink& sink) : m_blips(sink), m_keyBinds(sink), m_radio(sink) {}
@@ -15,10 +17,17 @@ public:
     CKeyBindTable& KeyBinds() { return m_keyBinds; }
     CRadioStreamTable& Radio() { return m_radio; }
 
+    // The checkpoints whose owners' departures delete them (null: none).
+    void SetCheckpoints(CCheckpointPool* checkpoints) { m_pCheckpoints = checkpoints; }
+
     void SendJoinTables(CPlayer& joining) override;
+    void HideWorldBlips(CPlayer& player) override;
+    void ShowWorldBlips(CPlayer& player) override;
+    void OnPlayerLeft(int slot) override;
 
 private:
     CCoordBlipTable m_blips;
     CKeyBindTable m_keyBinds;
     CRadioStreamTable m_radio;
+    CCheckpointPool* m_pCheckpoints = nullptr;
 };

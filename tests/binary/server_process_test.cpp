@@ -22,8 +22,11 @@
 #include "platform/sleep.h"
 #include "shared/message_ids.h"
 #include "support/files.h"
+#include "support/player_state_messages.h"
 #include "support/server_messages.h"
+#include "support/spawn_client.h"
 #include "support/store_downloader.h"
+#include "support/sync_messages.h"
 #include "support/test_client.h"
 
 namespace {
@@ -443,6 +446,119 @@ TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
     ASSERT_EQ(downloader.Received(set).files.size(), 1u);
     EXPECT_TRUE(downloader.Received(set).files.at("vehicles/v6400_t0_p1_car.7z") == car);
 
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+}
+
+// ---- Two clients playing on the real server
+
+// Joins and waits until the player's own connect line has arrived: the
+// player's slot (the low byte of its key), or -1.
+int Join(TestClient& client, uint16_t port, const std::string& name)
+{
+    if (client.Connect(port) != ConnectResult::Connected)
+        return -1;
+    JoinRequest request;
+    request.name = name;
+    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
+    const auto info = client.WaitFor(MSG_SERVER_INFO, kWaitMs);
+    ServerInfoMsg decoded;
+    if (!info || !Decode(info->payload, decoded) || !client.WaitFor(MSG_CLIENT_MESSAGE, kWaitMs))
+        return -1;
+    return static_cast<int>(decoded.key & 0xFF);
+}
+
+bool Spawn(TestClient& client)
+{
+    SendClassCycle(client, 0);
+    if (!client.WaitFor(MSG_REQUEST_HANDLED, kWaitMs))
+        return false;
+    SendSpawnRequest(client);
+    if (!client.WaitFor(MSG_SPAWN_ACCEPTED, kWaitMs))
+        return false;
+    // The class request's own position and heading are in already: the
+    // heading that follows is the spawn's.
+    client.Drain();
+    SendSpawned(client);
+    return client.WaitFor(MSG_PLAYER_HEADING, kWaitMs).has_value();
+}
+
+void ReportAt(TestClient& client, float x, float y)
+{
+    OnFootRecord onFoot;
+    onFoot.vecPosition = Vector3(x, y, 11.6f);
+    onFoot.byHealth = 100;
+    client.Send(MSG_ONFOOT_SYNC, EncodeOnFootSync(0, onFoot), TestClient::UNRELIABLE_SEQUENCED);
+}
+
+// Both keep reporting their positions until `viewer` receives `id`.
+bool ReportUntil(TestClient& a, Vector3 atA, TestClient& b, Vector3 atB, TestClient& viewer, int id)
+{
+    for (int waited = 0; waited <= kWaitMs; waited += 50) {
+        ReportAt(a, atA.x, atA.y);
+        ReportAt(b, atB.x, atB.y);
+        if (viewer.WaitFor(id, 50))
+            return true;
+    }
+    return false;
+}
+
+TEST(ServerProcess, TwoClientsJoinSpawnMeetAndOneKillsTheOther)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    server.Write("server.cfg", "port " + std::to_string(port) + "\n");
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+
+    TestClient alice;
+    TestClient bob;
+    const int aliceSlot = Join(alice, port, "Alice");
+    ASSERT_GE(aliceSlot, 0);
+    ASSERT_GE(Join(bob, port, "Bob"), 0);
+    ASSERT_TRUE(Spawn(alice));
+    ASSERT_TRUE(Spawn(bob));
+
+    // The default class puts both at one spot: Bob walks 400 away (out of
+    // view), then back to 319 (in view again).
+    const Vector3 spot(-657.786f, 762.576f, 11.601f);
+    const Vector3 far(spot.x + 400.0f, spot.y, spot.z);
+    const Vector3 near(spot.x + 319.0f, spot.y, spot.z);
+    ASSERT_TRUE(ReportUntil(alice, spot, bob, far, alice, MSG_PLAYER_STREAM_OUT)) << server.Stdout();
+    alice.Drain();
+    ASSERT_TRUE(ReportUntil(alice, spot, bob, near, alice, MSG_PLAYER_STREAM_IN)) << server.Stdout();
+    alice.Drain();
+
+    // Bob's movements reach Alice.
+    bool relayed = false;
+    for (int waited = 0; waited <= kWaitMs && !relayed; waited += 50) {
+        ReportAt(bob, near.x, near.y + 1.0f);
+        while (auto m = alice.WaitFor(MSG_ONFOOT_SYNC_RELAY, 50)) {
+            OnFootRelayMsg relay;
+            relayed = relayed || (Decode(m->payload, relay) && relay.onFoot.vecPosition.y == near.y + 1.0f);
+        }
+    }
+    EXPECT_TRUE(relayed);
+
+    // Alice shoots Bob: both hear it announced and get 155.
+    bob.Drain();
+    alice.Drain();
+    SendDeath(bob, 22, static_cast<uint8_t>(aliceSlot), 6);
+    for (TestClient* client : {&alice, &bob}) {
+        const auto death = client->WaitFor(MSG_PLAYER_DEATH, kWaitMs);
+        ASSERT_TRUE(death.has_value());
+        const auto fields = DecodePlayerMessage(MSG_PLAYER_DEATH, death->payload);
+        ASSERT_TRUE(fields.has_value());
+        EXPECT_EQ(fields->at(1).u, 22u);
+        EXPECT_EQ(fields->at(2).u, uint32_t(aliceSlot));
+        bool announced = false;
+        for (const ReceivedMessage& m : client->Drain()) {
+            ClientMessageMsg line;
+            announced = announced || (m.id == MSG_CLIENT_MESSAGE && Decode(m.payload, line) &&
+                                      line.text == "*> [#AA5500]Alice[$FF] killed [#AA5500]Bob[$FF] with a Tec9 to head. <*");
+        }
+        EXPECT_TRUE(announced);
+    }
     server.Signal(SIGINT);
     EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
 }

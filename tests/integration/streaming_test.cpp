@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "core/server.h"
 #include "entities/sector_grid.h"
@@ -15,6 +16,7 @@
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/stream_messages.h"
+#include "support/sync_messages.h"
 
 #include "funcs_support.h"
 
@@ -38,6 +40,15 @@ CPlayer* Spawned(ServerFixture& fixture, TestClient& client, float x, float y)
 void RunStreamingCycles(ServerFixture& fixture)
 {
     fixture.TickFor(8, 1000);
+}
+
+// Waits for a message whose sending needs streaming cycles to come round
+// (so the clock moves on while waiting).
+std::optional<ReceivedMessage> WaitWhileStreaming(ServerFixture& fixture, TestClient& client, int id)
+{
+    if (!fixture.TickUntil([&] { return client.Count(id) > 0; }, 400, 100))
+        return std::nullopt;
+    return client.Take(id);
 }
 
 class StreamingServer : public ::testing::Test {
@@ -71,10 +82,10 @@ TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond3
     EXPECT_EQ(f->GetLastFunctionError(), Ok);
 
     SetEntityPosition(*m_pb, Vector3(319.0f, 0.0f, 10.0f));
-    const auto aSeesB = DecodeOrFail<PlayerStreamInMsg>(m_fixture.WaitFor(*m_a, MSG_PLAYER_STREAM_IN));
+    const auto aSeesB = DecodeOrFail<PlayerStreamInMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_IN));
     EXPECT_EQ(aSeesB.key, m_pb->GetKey());
     EXPECT_EQ(aSeesB.position, Vector3(319.0f, 0.0f, 10.0f));
-    const auto bSeesA = DecodeOrFail<PlayerStreamInMsg>(m_fixture.WaitFor(*m_b, MSG_PLAYER_STREAM_IN));
+    const auto bSeesA = DecodeOrFail<PlayerStreamInMsg>(WaitWhileStreaming(m_fixture, *m_b, MSG_PLAYER_STREAM_IN));
     EXPECT_EQ(bSeesA.key, m_pa->GetKey());
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 1);
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pa->GetId(), m_pb->GetId()), 1);
@@ -86,15 +97,14 @@ TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond3
     EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_IN), 0);
 
     SetEntityPosition(*m_pb, Vector3(341.0f, 0.0f, 10.0f));
-    const auto gone = DecodeOrFail<PlayerStreamOutMsg>(m_fixture.WaitFor(*m_a, MSG_PLAYER_STREAM_OUT));
+    const auto gone = DecodeOrFail<PlayerStreamOutMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_OUT));
     EXPECT_EQ(gone.key, m_pb->GetKey());
-    DecodeOrFail<PlayerStreamOutMsg>(m_fixture.WaitFor(*m_b, MSG_PLAYER_STREAM_OUT));
+    DecodeOrFail<PlayerStreamOutMsg>(WaitWhileStreaming(m_fixture, *m_b, MSG_PLAYER_STREAM_OUT));
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pb->GetId(), m_pa->GetId()), 0);
 
     // Out of view, B is on A's far-player list, in tenths.
     m_a->Drain();
-    ASSERT_TRUE(m_fixture.TickUntil([&] { return m_a->Count(MSG_FAR_PLAYERS) > 0; }, 200, 100));
-    const auto far = DecodeOrFail<FarPlayersMsg>(m_a->Take(MSG_FAR_PLAYERS));
+    const auto far = DecodeOrFail<FarPlayersMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_FAR_PLAYERS));
     ASSERT_EQ(far.players.size(), 1u);
     EXPECT_EQ(far.players[0].slot, m_pb->GetId());
     EXPECT_EQ(far.players[0].x, 3410);
@@ -104,6 +114,45 @@ TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond3
     EXPECT_EQ(f->GetLastFunctionError(), NotFound);
     EXPECT_EQ(f->IsPlayerStreamedForPlayer(m_pa->GetId(), -1), 0);
     EXPECT_EQ(f->GetLastFunctionError(), NotFound);
+}
+
+// B walks by its own on-foot reports: A streams it in within 320, hears its
+// relays while it is in view, and neither once it has left beyond 340.
+TEST_F(StreamingServer, APlayerWalkingByItsReportsComesIntoViewAndIsRelayedOnlyThen)
+{
+    auto walkTo = [&](float x) {
+        OnFootRecord record;
+        record.vecPosition = Vector3(x, 0.0f, 10.0f);
+        record.byHealth = 100;
+        m_b->Send(MSG_ONFOOT_SYNC, EncodeOnFootSync(0, record));
+        m_fixture.TickUntil([&] { return m_pb->m_vecPosition.x == x; }, 400);
+    };
+    for (float x : {400.0f, 360.0f, 330.0f}) {
+        walkTo(x);
+        RunStreamingCycles(m_fixture);
+    }
+    EXPECT_EQ(m_a->Count(MSG_PLAYER_STREAM_IN), 0);
+    EXPECT_EQ(m_a->Count(MSG_ONFOOT_SYNC_RELAY), 0);
+
+    walkTo(319.0f);
+    const auto in = DecodeOrFail<PlayerStreamInMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_IN));
+    EXPECT_EQ(in.key, m_pb->GetKey());
+    EXPECT_EQ(in.position, Vector3(319.0f, 0.0f, 10.0f));
+    m_a->Drain();
+    walkTo(318.0f);
+    const auto relay = WaitWhileStreaming(m_fixture, *m_a, MSG_ONFOOT_SYNC_RELAY);
+    ASSERT_TRUE(relay.has_value());
+    OnFootRelayMsg decoded;
+    ASSERT_TRUE(Decode(relay->payload, decoded));
+    EXPECT_EQ(decoded.slot, m_pb->GetId());
+    EXPECT_EQ(decoded.onFoot.vecPosition, Vector3(318.0f, 0.0f, 10.0f));
+
+    walkTo(345.0f);
+    DecodeOrFail<PlayerStreamOutMsg>(WaitWhileStreaming(m_fixture, *m_a, MSG_PLAYER_STREAM_OUT));
+    m_a->Drain();
+    walkTo(346.0f);
+    RunStreamingCycles(m_fixture);
+    EXPECT_EQ(m_a->Count(MSG_ONFOOT_SYNC_RELAY), 0);
 }
 
 TEST_F(StreamingServer, ExplosionsAndSoundsReachThePlayersAroundThemOrEveryoneForANaN)

@@ -1,6 +1,7 @@
 #include "support/server_messages.h"
 
 #include "shared/message_ids.h"
+#include "support/player_state_messages.h"
 #include "support/server_fixture.h"
 #include "support/stream_messages.h"
 #include "support/sync_messages.h"
@@ -259,8 +260,8 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
     }
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
     default:
-        return DecodeStreamMessage(id, payload) || DecodeWorldMessage(id, payload) ||
-               DecodeSyncMessage(id, payload).value_or(false);
+        return DecodePlayerMessage(id, payload).has_value() || DecodeStreamMessage(id, payload) ||
+               DecodeWorldMessage(id, payload) || DecodeSyncMessage(id, payload).value_or(false);
     }
 }
 

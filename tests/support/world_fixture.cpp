@@ -66,23 +66,58 @@ void WorldFixture::SetUp()
     callbacks.OnPickupPicked = PickupPicked;
     callbacks.OnCheckpointEntered = CheckpointEntered;
     callbacks.OnCheckpointExited = CheckpointExited;
-    m_players = std::make_unique<CPlayerPool>(PlayerServices{m_sink, m_world, m_weaponData, m_host});
+    m_streamer = std::make_unique<CStreamer>(1000, 1000, *m_players.pool, m_sink);
+    m_players.pool->SetStreaming(m_streamer.get());
+    const WorldServices services{m_sink, m_uNow};
+    m_pickups = std::make_unique<CPickupPool>(services);
+    m_objects = std::make_unique<CObjectPool>(services);
+    m_checkpoints = std::make_unique<CCheckpointPool>(services);
+    m_pickups->AttachStreamer(m_streamer.get());
+    m_objects->AttachStreamer(m_streamer.get());
+    m_checkpoints->AttachStreamer(m_streamer.get());
 }
 
+// As the server shuts down: the world pools, the players, then the
+// streamer.
 void WorldFixture::TearDown()
 {
-    m_players.reset();
+    m_pickups.reset();
+    m_objects.reset();
+    m_checkpoints.reset();
+    m_players.pool.reset();
+    m_streamer.reset();
     PluginManager().Reset();
     g_worldRecorder = WorldRecorder();
 }
 
 CPlayer* WorldFixture::AddPlayer(int slot, uint16_t world, const Vector3& position)
 {
-    if (!m_players->Add(slot, ("Player" + std::to_string(slot)).c_str(), "u", "u", m_uNow))
+    if (!m_players.pool->Add(slot, ("Player" + std::to_string(slot)).c_str(), "u", "u", m_uNow))
         return nullptr;
-    CPlayer* player = m_players->Get(slot);
+    CPlayer* player = m_players.pool->Get(slot);
     player->m_usWorld = world;
-    player->m_vecPosition = position;
     player->m_bSpawned = true;
+    MovePlayer(*player, position);
     return player;
+}
+
+void WorldFixture::MovePlayer(CPlayer& player, const Vector3& position)
+{
+    SetEntityPosition(player, position);
+    m_streamer->UpdatePlayer(player);
+}
+
+void WorldFixture::Advance(uint32_t ms)
+{
+    m_uNow += ms;
+}
+
+std::vector<int> WorldFixture::IdsTo(int playerId) const
+{
+    std::vector<int> ids;
+    for (const SentMessage& m : m_sink.sent) {
+        if (m.to == SentTo::Player && m.playerId == playerId)
+            ids.push_back(m.id);
+    }
+    return ids;
 }

@@ -1,20 +1,19 @@
 #pragma once
-// A fixture for unit tests of the world room: a player pool over a recording
-// sink (no server object, no network), and one in-process fake plugin that
-// records the world's callbacks and answers the pickup attempt as told.
+// A fixture for unit tests of the world room: players (a pool over a
+// recording sink, no server object, no network), a real streamer, the
+// pickup, object and checkpoint pools on it, and one in-process fake plugin
+// that records the world's callbacks and answers the pickup attempt as told.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "content/weapon_data.h"
-#include "core/config.h"
-#include "players/player_pool.h"
-#include "support/fake_host.h"
-#include "support/output_capture.h"
-#include "support/recording_sink.h"
-#include "world/world_settings.h"
+#include "streaming/streamer.h"
+#include "support/player_world.h"
+#include "world/checkpoint.h"
+#include "world/object.h"
+#include "world/pickup.h"
 
 struct WorldEvent {
     std::string what;  // the callback's name without "On"
@@ -38,15 +37,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A player in the slot, in the world, at the position (spawned).
+    // A spawned player in the slot, in the world, at the position, streamed.
     CPlayer* AddPlayer(int slot, uint16_t world = 1, const Vector3& position = Vector3());
+    // Moves a player and lets the streamer look at it.
+    void MovePlayer(CPlayer& player, const Vector3& position);
+    // The tick time moves on.
+    void Advance(uint32_t ms);
+    // Identifiers sent to one player, in order.
+    std::vector<int> IdsTo(int playerId) const;
 
-    ServerConfig m_config;
-    CRecordingSink m_sink;
-    CFakePlayerHost m_host;
-    CWorldSettings m_world{m_config, m_sink, m_host};
-    CWeaponData m_weaponData{m_sink};
-    OutputCapture m_output;
-    std::unique_ptr<CPlayerPool> m_players;
     uint32_t m_uNow = 1000;
+    PlayerWorld m_players;
+    CRecordingSink& m_sink = m_players.sink;
+    std::unique_ptr<CStreamer> m_streamer;
+    std::unique_ptr<CPickupPool> m_pickups;
+    std::unique_ptr<CObjectPool> m_objects;
+    std::unique_ptr<CCheckpointPool> m_checkpoints;
 };

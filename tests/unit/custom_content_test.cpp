@@ -193,8 +193,8 @@ TEST(CustomWeapons, LoadingAndTheClassification)
     EXPECT_TRUE(weapons.HasRelayedShots(29));
     EXPECT_FALSE(weapons.HasRelayedShots(27));
 
-    // Process-wide, and through the players' slot table: the game's weapons
-    // until a table is installed.
+    // Process-wide, and through the players' slot and base tables: the game's
+    // weapons only until a table is installed.
     EXPECT_FALSE(IsValidWeapon(150));
     EXPECT_EQ(GetWeaponSlot(150), 10);
     InstallCustomWeapons(&weapons);
@@ -202,13 +202,11 @@ TEST(CustomWeapons, LoadingAndTheClassification)
     EXPECT_EQ(GetWeaponSlot(150), 4);
     EXPECT_EQ(GetWeaponSlot(151), 10);
     EXPECT_EQ(GetWeaponSlot(31), 7);
-    EXPECT_EQ(GetInstalledBaseWeapon(150), 20);
-    EXPECT_EQ(GetBaseWeapon(150), 20) << "the players' lookup reads the installed table";
+    EXPECT_EQ(GetBaseWeapon(150), 20);
     EXPECT_TRUE(HasRelayedShots(160));
     InstallCustomWeapons(nullptr);
     EXPECT_FALSE(IsValidWeapon(150));
     EXPECT_EQ(GetWeaponSlot(150), 10);
-    EXPECT_EQ(GetInstalledBaseWeapon(150), -1);
     EXPECT_EQ(GetBaseWeapon(150), -1);
 }
 

@@ -19,12 +19,12 @@ protected:
     void SetUp() override
     {
         WorldFixture::SetUp();
-        m_tables.Blips().SetPlayers(m_players.get());
-        m_players->SetWorldTables(&m_tables);
+        m_tables.Blips().SetPlayers(m_players.pool.get());
+        m_players.pool->SetWorldTables(&m_tables);
     }
     void TearDown() override
     {
-        m_players->SetWorldTables(nullptr);
+        m_players.pool->SetWorldTables(nullptr);
         WorldFixture::TearDown();
     }
     std::vector<WorldEvent> Created(int kind, int id, bool deleted) { return {{"EntityCreatedOrDeleted", kind, id, deleted}}; }
@@ -97,7 +97,7 @@ TEST_F(WorldTablesTest, AJoiningPlayerGetsVisibleBlipsBindsAndStationsInOrder)
     m_tables.KeyBinds().Set(2, true, 1, 2, 3);  // still pending: sent all the same
     m_sink.Clear();
 
-    ASSERT_TRUE(m_players->Add(6, "Newcomer", "u", "u", m_uNow));
+    ASSERT_TRUE(m_players.pool->Add(6, "Newcomer", "u", "u", m_uNow));
 
     std::vector<int> tail;
     for (const SentMessage& m : m_sink.sent) {
@@ -121,7 +121,7 @@ TEST_F(WorldTablesTest, AJoiningPlayerGetsVisibleBlipsBindsAndStationsInOrder)
 
 TEST_F(WorldTablesTest, AJoiningPlayerGetsNothingFromEmptyTables)
 {
-    ASSERT_TRUE(m_players->Add(6, "Newcomer", "u", "u", m_uNow));
+    ASSERT_TRUE(m_players.pool->Add(6, "Newcomer", "u", "u", m_uNow));
     EXPECT_TRUE(m_sink.WithId(MSG_BLIP_CREATE).empty());
     EXPECT_TRUE(m_sink.WithId(MSG_KEY_BINDS).empty());
     EXPECT_TRUE(m_sink.WithId(MSG_RADIO_STREAM).empty());
