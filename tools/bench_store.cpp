@@ -6,8 +6,9 @@
 //             bare file-list transfer between two peers driven by the same
 //             loop (one thread: pump every side, pause 1 ms) in the same run
 //
-//   bench-store [--scan-mib 1024] [--scan-files 200] [--file-mib 50] [--clients 10]
+//   bench-store [--scan-mib 1024] [--scan-files 200] [--file-mib 50] [--clients 10] [--repeat 3]
 // The scan reads a store just written, so from the page cache.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -189,7 +190,13 @@ double ServerTransfer(ServerFixture& fixture, const FileDigest& digest, uint32_t
     return seconds;
 }
 
-void MeasureDownloads(size_t fileMiB, int clients)
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void MeasureDownloads(size_t fileMiB, int clients, int repeats)
 {
     const std::string content = PatternBytes(fileMiB * 1048576, 3);
     const uint32_t size = static_cast<uint32_t>(content.size());
@@ -204,10 +211,17 @@ void MeasureDownloads(size_t fileMiB, int clients)
     }
     const std::string path = fixture.Directory() + "/store/vehicles/big.bin";
     for (int count : {1, clients}) {
-        const double bare = BareTransfer(path, size, count);
-        const double server = ServerTransfer(fixture, digest, size, count);
-        std::printf("download: %d client(s), %zu MiB each: server %.3f s, bare transfer %.3f s, ratio %.2f\n", count,
-                    fileMiB, server, bare, server / bare);
+        // Alternating runs, so that a burst of load elsewhere on the machine
+        // hits both; the medians are compared.
+        std::vector<double> bare, server;
+        for (int run = 0; run < repeats; ++run) {
+            bare.push_back(BareTransfer(path, size, count));
+            server.push_back(ServerTransfer(fixture, digest, size, count));
+        }
+        const double bareMedian = Median(bare), serverMedian = Median(server);
+        std::printf("download: %d client(s), %zu MiB each, median of %d: server %.3f s, bare transfer %.3f s, "
+                    "ratio %.2f\n",
+                    count, fileMiB, repeats, serverMedian, bareMedian, serverMedian / bareMedian);
     }
 }
 
@@ -216,7 +230,7 @@ void MeasureDownloads(size_t fileMiB, int clients)
 int main(int argc, char** argv)
 {
     size_t scanMiB = 1024, fileMiB = 50;
-    int scanFiles = 200, clients = 10;
+    int scanFiles = 200, clients = 10, repeats = 3;
     for (int i = 1; i + 1 < argc; i += 2) {
         const long value = std::strtol(argv[i + 1], nullptr, 10);
         if (value <= 0)
@@ -229,9 +243,11 @@ int main(int argc, char** argv)
             fileMiB = size_t(value);
         else if (!std::strcmp(argv[i], "--clients"))
             clients = int(value);
+        else if (!std::strcmp(argv[i], "--repeat"))
+            repeats = int(value);
     }
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
     MeasureScan(scanMiB, scanFiles);
-    MeasureDownloads(fileMiB, clients);
+    MeasureDownloads(fileMiB, clients, repeats);
     return 0;
 }

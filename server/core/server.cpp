@@ -167,6 +167,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_pVehicleHost->SetPlayers(m_pPlayerPool.get());
     m_pVehiclePool = std::make_unique<CVehiclePool>(*m_pVehicleHost);
     m_pVehicleHost->SetVehicles(m_pVehiclePool.get());
+    m_pPlayerPool->SetJoinHandling(m_pVehicleHost.get());
     m_pVehicleHost->SetTime(m_uTime);
     m_pSyncVehicles = std::make_unique<CSyncVehicles>(*m_pVehiclePool);
     SyncLinks links;

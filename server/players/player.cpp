@@ -62,6 +62,8 @@ void CPlayer::SendJoinMessages()
     // player's worlds, key binds and radio streams (each only when its table
     // holds something).
     services.weaponData.SendWeaponData(m_nId);
+    if (IJoinHandling* handling = m_pool.GetJoinHandling())
+        handling->SendHandlingRules(m_nId);
     if (IPlayerWorldTables* tables = m_pool.GetWorldTables())
         tables->SendJoinTables(*this);
     // Then the others learn about the newcomer, and the operator and chat
@@ -238,6 +240,13 @@ void CPlayer::Process(uint32_t now)
     // Entry time-out (with vehicle entry).
     if (m_bEntryGrace && static_cast<int32_t>(now - m_uEntryGraceUntil) > 0)
         m_bEntryGrace = false;
+    // An entry that no seat report completed in time is abandoned (no exit
+    // callback: the player never sat in the vehicle).
+    if (m_byEntryState == 1 && static_cast<int32_t>(now - m_uEntryTimeout) > 0) {
+        LeaveAnyVehicle();
+        if (IsPendingDelete())
+            return;
+    }
     if (m_bSpawned && m_byPendingRelay != RELAY_NONE)
         RelayPendingSync();
     // The far-player list, spawned or not.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "entities/entity_pool.h"
+#include "players/join_handling.h"
 #include "players/player.h"
 
 class IMessageSink;
@@ -66,6 +67,8 @@ public:
     // none).
     void SetWorldTables(IPlayerWorldTables* tables) { m_pWorldTables = tables; }
     IPlayerWorldTables* GetWorldTables() const { return m_pWorldTables; }
+    void SetJoinHandling(IJoinHandling* handling) { m_pJoinHandling = handling; }
+    IJoinHandling* GetJoinHandling() const { return m_pJoinHandling; }
 
     // Builds the player in the slot, joined at `now`, and raises
     // OnPlayerConnect. False when the slot is taken or out of range, the name
@@ -108,6 +111,7 @@ private:
     PlayerServices m_services;
     IPlayerStreaming* m_pStreaming = nullptr;
     IPlayerWorldTables* m_pWorldTables = nullptr;
+    IJoinHandling* m_pJoinHandling = nullptr;
     int32_t m_nCount = 0;
     SyncLinks m_syncLinks;
 };

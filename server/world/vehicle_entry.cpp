@@ -421,9 +421,3 @@ void LeaveVehicle(CVehiclePool& pool, CPlayer& player, bool raiseCallback)
         PluginManager().OnPlayerExitVehicle(&player, slot, vehicle, vehicleId);
     }
 }
-
-void CheckEntryTimeout(CVehiclePool& pool, CPlayer& player, uint32_t now)
-{
-    if (player.m_byEntryState == ENTRY_STATE_ENTERING && player.m_uEntryTimeout != 0 && player.m_uEntryTimeout < now)
-        LeaveVehicle(pool, player, true);
-}

@@ -66,6 +66,3 @@ bool ConfirmPassengerSeat(CVehiclePool& pool, CPlayer& player, int vehicleId, in
 // Releases the player's seat, door and entry; the exit callback follows when
 // the player was seated and raiseCallback is set.
 void LeaveVehicle(CVehiclePool& pool, CPlayer& player, bool raiseCallback);
-// The player tick's part: an entry that has not completed in time is
-// abandoned (no exit callback: the player was never seated).
-void CheckEntryTimeout(CVehiclePool& pool, CPlayer& player, uint32_t now);

@@ -1,5 +1,7 @@
 #include "world/vehicle_server_host.h"
 
+#include "content/handling_rules.h"
+#include "entities/entity_hold.h"
 #include "entities/sector_grid.h"
 #include "net/message_sink.h"
 #include "net/network.h"
@@ -99,19 +101,25 @@ void CVehicleServerHost::SendToPlayerViewers(CPlayer& player, const BitWriter& m
 
 void CVehicleServerHost::SetPlayerPosition(CPlayer& player, const Vector3& position)
 {
-    if (CVehiclePool* vehicles = m_pVehicles)
-        LeaveVehicle(*vehicles, player, true);
-    SetEntityPosition(player, SanitisePosition(position));
+    player.SetPosition(position, true);
 }
 
 void CVehicleServerHost::LiftOutOfVehicle(CPlayer& player, float lift)
 {
+    CEntityHold hold(&player);
+    player.PutOnFoot(lift);
     Vector3 position = player.m_vecPosition;
-    position.z += 2.0f * lift;
-    SetPlayerPosition(player, position);
+    position.z += lift;
+    player.SetPosition(position, true);
 }
 
 void CVehicleServerHost::ReportToAll(const char* text)
 {
     PluginManager().GetFunctions()->SendClientMessage(-1, 0xFFFFFFFFu, "%s", text);
+}
+
+void CVehicleServerHost::SendHandlingRules(int playerId)
+{
+    if (m_pVehicles)
+        SendModelRules(*m_pVehicles, playerId);
 }

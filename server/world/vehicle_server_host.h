@@ -3,6 +3,7 @@
 // the player pool, the streamer and the vehicle pool. core/ builds one, hands
 // it the pieces as they come to exist and sets the tick's time; the
 // benchmarks use it the same way without a server.
+#include "players/join_handling.h"
 #include "world/vehicle_host.h"
 
 class CPlayerPool;
@@ -11,7 +12,7 @@ class CVehiclePool;
 class CWorldSettings;
 class IMessageSink;
 
-class CVehicleServerHost final : public IVehicleHost {
+class CVehicleServerHost final : public IVehicleHost, public IJoinHandling {
 public:
     CVehicleServerHost(IMessageSink& sink, const CWorldSettings& world) : m_sink(sink), m_world(world) {}
 
@@ -38,6 +39,8 @@ public:
     void SetPlayerPosition(CPlayer& player, const Vector3& position) override;
     void LiftOutOfVehicle(CPlayer& player, float lift) override;
     void ReportToAll(const char* text) override;
+    // The model handling rules for a joining player.
+    void SendHandlingRules(int playerId) override;
 
 private:
     IMessageSink& m_sink;

@@ -28,6 +28,7 @@
 #include "support/store_downloader.h"
 #include "support/sync_messages.h"
 #include "support/test_client.h"
+#include "support/world_messages.h"
 
 namespace {
 
@@ -559,6 +560,68 @@ TEST(ServerProcess, TwoClientsJoinSpawnMeetAndOneKillsTheOther)
         }
         EXPECT_TRUE(announced);
     }
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+}
+
+// A plugin builds one entity of each kind where the default class spawns; a
+// real client that joins and spawns there is told of each, takes the pickup,
+// crosses the checkpoint, presses the bind and sees the object move.
+TEST(ServerProcess, AClientMeetsTheWorldAPluginBuilt)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    InstallPlugins(server, port, {"world_builder"});
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout("world_builder: pickup 0 checkpoint 0 object 0 blip 0")) << server.Stdout();
+
+    TestClient walker;
+    const int slot = Join(walker, port, "Walker");
+    ASSERT_GE(slot, 0);
+    // The tables came with the join.
+    EXPECT_TRUE(walker.WaitFor(MSG_BLIP_CREATE, kWaitMs).has_value());
+    EXPECT_TRUE(walker.WaitFor(MSG_KEY_BINDS, kWaitMs).has_value());
+    const auto radio = walker.WaitFor(MSG_RADIO_STREAM, kWaitMs);
+    ASSERT_TRUE(radio.has_value());
+    RadioStreamMsg station;
+    ASSERT_TRUE(Decode(radio->payload, station));
+    EXPECT_EQ(station.name, "Test radio");
+    ASSERT_TRUE(Spawn(walker));
+
+    // Spawned at the spot: the three entities stream in.
+    const auto pickup = walker.WaitFor(MSG_PICKUP_CREATE, kWaitMs);
+    const auto checkpoint = walker.WaitFor(MSG_CHECKPOINT_CREATE, kWaitMs);
+    const auto object = walker.WaitFor(MSG_OBJECT_CREATE, kWaitMs);
+    ASSERT_TRUE(pickup && checkpoint && object) << server.Stdout();
+    PickupCreateMsg shownPickup;
+    ASSERT_TRUE(Decode(pickup->payload, shownPickup));
+    ObjectCreateMsg shownObject;
+    ASSERT_TRUE(Decode(object->payload, shownObject));
+    EXPECT_EQ(shownObject.model, 1337);
+
+    BitWriter claim;
+    claim.WriteU32(shownPickup.key);
+    walker.Send(MSG_PICKUP_CLAIM, claim);
+    BitWriter cross;
+    cross.WriteU16(0);
+    cross.WriteBit(true);
+    walker.Send(MSG_CHECKPOINT_CROSSING, cross);
+    BitWriter press;
+    press.WriteU8(0);
+    press.WriteU8(1);
+    walker.Send(MSG_KEY_BIND, press);
+
+    const auto move = walker.WaitFor(MSG_OBJECT_MOVE_TO, kWaitMs);
+    ASSERT_TRUE(move.has_value()) << server.Stdout();
+    ObjectMoveToMsg moved;
+    ASSERT_TRUE(Decode(move->payload, moved));
+    EXPECT_EQ(moved.id, shownObject.id);
+    EXPECT_EQ(moved.duration, 3000);
+    const std::string who = std::to_string(slot);
+    ASSERT_TRUE(server.WaitForStdout("world_builder: bind 0 pressed by " + who)) << server.Stdout();
+    const std::string log = server.Log();
+    EXPECT_NE(std::string::npos, log.find("world_builder: pickup 0 taken by " + who)) << log;
+    EXPECT_NE(std::string::npos, log.find("world_builder: checkpoint 0 entered by " + who)) << log;
     server.Signal(SIGINT);
     EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
 }

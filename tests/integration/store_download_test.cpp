@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "content/custom_weapons.h"
 #include "content/file_digest.h"
 #include "core/server.h"
 #include "net/network.h"
@@ -18,6 +19,7 @@
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/store_downloader.h"
+#include "world/vehicle_models.h"
 
 namespace {
 
@@ -146,6 +148,27 @@ TEST(StoreDownload, AnEmptyStoreAnnouncesNothingAndLeavesTheFlagClear)
     EXPECT_FALSE(ServerPlayer(fixture, *client)->m_bDownloading);
     EXPECT_TRUE(fixture.Output().Contains("[WEAPONS] No custom weapons to load."));
     EXPECT_TRUE(fixture.Output().Contains("[VEHICLEMODELS] No custom vehicle models to load."));
+}
+
+TEST(StoreDownload, TheServersStoreMakesCustomModelsAndWeaponsValidWhileItRuns)
+{
+    ServerOptions options;
+    options.files = {{"store/vehicles/v6401_t2_p0_boat.7Z", "boat"}, {"store/weapons/w150_s4_l20_a.7z", "gun"}};
+    {
+        ServerFixture fixture(options);
+        ASSERT_TRUE(fixture.Started());
+        EXPECT_TRUE(IsValidVehicleModel(6401));
+        EXPECT_EQ(GetVehicleModelType(6401), 2);
+        EXPECT_FALSE(IsValidVehicleModel(6402));
+        EXPECT_TRUE(IsValidWeapon(150));
+        EXPECT_EQ(GetWeaponSlot(150), 4);
+        EXPECT_EQ(GetBaseWeapon(150), 20);
+        EXPECT_FALSE(IsValidWeapon(151));
+    }
+    // Gone with the server.
+    EXPECT_FALSE(IsValidVehicleModel(6401));
+    EXPECT_FALSE(IsValidWeapon(150));
+    EXPECT_EQ(GetWeaponSlot(150), 10);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "streaming/streamer.h"
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
+#include "support/spawn_client.h"
 #include "support/stream_messages.h"
 #include "support/sync_messages.h"
 
@@ -24,15 +25,15 @@ namespace {
 
 using namespace funcs_test;
 
-// A joined player, spawned and placed by hand. (Spawning itself is the class
-// selection's; this test is about what streaming makes of a spawned player.)
+// A joined player that selects a class and spawns, then is placed by the
+// server (without telling the client).
 CPlayer* Spawned(ServerFixture& fixture, TestClient& client, float x, float y)
 {
+    if (!SelectClassAndSpawn(fixture, client))
+        return nullptr;
     CPlayer* player = fixture.Server().GetPlayerPool()->Get(fixture.IndexOf(client));
-    if (player) {
-        player->m_bSpawned = true;
+    if (player)
         SetEntityPosition(*player, Vector3(x, y, 10.0f));
-    }
     return player;
 }
 
@@ -64,6 +65,10 @@ protected:
         m_pb = Spawned(m_fixture, *m_b, 330.0f, 0.0f);
         ASSERT_NE(m_pa, nullptr);
         ASSERT_NE(m_pb, nullptr);
+        // They spawned at one spot: whatever that streamed in goes first.
+        RunStreamingCycles(m_fixture);
+        m_a->Drain();
+        m_b->Drain();
     }
 
     ServerFixture m_fixture;

@@ -6,6 +6,7 @@
 #include "support/stream_messages.h"
 #include "support/sync_messages.h"
 #include "support/test_client.h"
+#include "support/vehicle_messages.h"
 #include "support/world_messages.h"
 
 namespace {
@@ -261,7 +262,8 @@ bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
     case MSG_WEAPON_DATA: return DecodeWeaponData(payload).has_value();
     default:
         return DecodePlayerMessage(id, payload).has_value() || DecodeStreamMessage(id, payload) ||
-               DecodeWorldMessage(id, payload) || DecodeSyncMessage(id, payload).value_or(false);
+               DecodeWorldMessage(id, payload) || DecodeSyncMessage(id, payload).value_or(false) ||
+               DecodeVehicleMessage(id, payload).value_or(false);
     }
 }
 

@@ -167,4 +167,25 @@ TEST_F(HandlingTest, AJoiningPlayerGetsTheModelTableInBatchesOfTwenty)
     EXPECT_EQ(to, (std::vector<int>{2, 2}));
 }
 
+TEST_F(HandlingTest, AJoiningPlayerIsSentTheModelTableThroughThePool)
+{
+    struct CJoin final : IJoinHandling {
+        CVehiclePool* pool = nullptr;
+        void SendHandlingRules(int playerId) override { SendModelRules(*pool, playerId); }
+    } join;
+    join.pool = m_vehicles.get();
+    m_players->SetJoinHandling(&join);
+    for (int i = 0; i < 25; ++i)
+        SetModelRule(*m_vehicles, 150, 1 + i, 1.0);
+    m_host.sent.clear();
+    AddPlayer(7);
+    std::vector<int> to;
+    const auto batches = Batches(m_host, &to);
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].size(), 20u);
+    EXPECT_EQ(batches[1].size(), 5u);
+    EXPECT_EQ(to, (std::vector<int>{7, 7}));
+    m_players->SetJoinHandling(nullptr);
+}
+
 }  // namespace

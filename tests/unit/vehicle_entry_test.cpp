@@ -4,6 +4,7 @@
 #include "shared/message_ids.h"
 #include "shared/wire.h"
 #include "vehicle_fixture.h"
+#include "world/vehicle_sync_links.h"
 
 namespace {
 
@@ -199,9 +200,15 @@ TEST_F(VehicleEntryTest, PluginVetoFreesTheSeatAndAnAbandonedEntryRaisesNoExit)
     s_refuseEntry = 1;
     ASSERT_EQ(Request(*p, *v, 15, 1, 18), 0);
     EXPECT_EQ(p->m_uEntryTimeout, m_host.now + 7000);
-    CheckEntryTimeout(*m_vehicles, *p, m_host.now + 7000);
+    // The player tick abandons it.
+    CSyncVehicles links(*m_vehicles);
+    SyncLinks sync;
+    sync.pVehicles = &links;
+    m_players->SetSyncLinks(sync);
+    p->Process(m_host.now + 7000);
     EXPECT_EQ(p->m_byEntryState, ENTRY_STATE_ENTERING);
-    CheckEntryTimeout(*m_vehicles, *p, m_host.now + 7001);
+    p->Process(m_host.now + 7001);
+    m_players->SetSyncLinks(SyncLinks());
     EXPECT_EQ(p->m_byEntryState, ENTRY_STATE_NONE);
     EXPECT_EQ(v->m_byDriverState, SEAT_FREE);
     EXPECT_TRUE(Events("exit").empty());
