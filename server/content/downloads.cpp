@@ -50,6 +50,42 @@ void CDownloadCompletions::OnFilePushesComplete(RakNet::SystemAddress systemAddr
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_queue.push_back(Completion{systemAddress, setId});
+    EndSet(systemAddress);
+}
+
+void CDownloadCompletions::OnSendAborted(RakNet::SystemAddress systemAddress)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    EndSet(systemAddress);
+}
+
+void CDownloadCompletions::EndSet(const RakNet::SystemAddress& address)
+{
+    for (auto it = m_sending.begin(); it != m_sending.end(); ++it) {
+        if (*it == address) {
+            m_sending.erase(it);
+            return;
+        }
+    }
+}
+
+bool CDownloadCompletions::TryBeginSet(const RakNet::SystemAddress& address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const RakNet::SystemAddress& sending : m_sending)
+        if (sending == address)
+            return false;
+    m_sending.push_back(address);
+    return true;
+}
+
+bool CDownloadCompletions::IsSending(const RakNet::SystemAddress& address)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const RakNet::SystemAddress& sending : m_sending)
+        if (sending == address)
+            return true;
+    return false;
 }
 
 std::vector<CDownloadCompletions::Completion> CDownloadCompletions::Take()

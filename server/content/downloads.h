@@ -43,9 +43,24 @@ size_t AddRequestedFiles(const CNetFileList& list, const std::vector<FileDigest>
 // the main thread dispatches 256 for each in its next network pass.
 // RakNet reports when the last piece has been handed to its send queue,
 // not when the client has it.
+//
+// It also keeps which connections have a set in flight: RakNet reads and
+// queues the first piece (up to 1 MiB) of every set as soon as it is asked
+// to send it, so a client that asked again and again without taking what
+// it was sent would make the server queue a piece per request. A
+// connection gets one set at a time; a request while one is in flight is
+// dropped.
 class CDownloadCompletions final : public RakNet::FileListProgress {
 public:
     void OnFilePushesComplete(RakNet::SystemAddress systemAddress, unsigned short setId) override;
+    // The connection went while its set was sent.
+    void OnSendAborted(RakNet::SystemAddress systemAddress) override;
+
+    // Marks a set as in flight to the address; false (nothing marked) while
+    // one is. Call it before handing the set to the transfer, which may
+    // finish an empty set inside its send call.
+    bool TryBeginSet(const RakNet::SystemAddress& address);
+    bool IsSending(const RakNet::SystemAddress& address);
 
     struct Completion {
         RakNet::SystemAddress address;
@@ -58,6 +73,9 @@ public:
     void Dispatch(CNetwork& network);
 
 private:
+    void EndSet(const RakNet::SystemAddress& address);  // m_mutex held
+
     std::mutex m_mutex;
     std::vector<Completion> m_queue;
+    std::vector<RakNet::SystemAddress> m_sending;
 };

@@ -71,6 +71,11 @@ CServer::~CServer()
     m_pObjectPool.reset();
     m_pCheckpointPool.reset();
     m_pWorldTables->SetCheckpoints(nullptr);
+    if (m_pPlayerPool) {
+        SyncLinks links = m_pPlayerPool->GetSyncLinks();
+        links.pObjects = nullptr;
+        m_pPlayerPool->SetSyncLinks(links);
+    }
     // 3. Every vehicle, every player (reason 0), then the vehicle and player
     //    pools.
     if (m_pVehiclePool)
@@ -170,11 +175,12 @@ bool CServer::Construct(int argc, const char* const* argv)
     m_pPlayerPool->SetJoinHandling(m_pVehicleHost.get());
     m_pVehicleHost->SetTime(m_uTime);
     m_pSyncVehicles = std::make_unique<CSyncVehicles>(*m_pVehiclePool);
-    SyncLinks links;
-    links.pVehicles = m_pSyncVehicles.get();
-    m_pPlayerPool->SetSyncLinks(links);
     m_pPickupPool = std::make_unique<CPickupPool>(GetWorldServices());
     m_pObjectPool = std::make_unique<CObjectPool>(GetWorldServices());
+    SyncLinks links;
+    links.pVehicles = m_pSyncVehicles.get();
+    links.pObjects = m_pObjectPool.get();
+    m_pPlayerPool->SetSyncLinks(links);
     // (the radio stream table is a member: it exists from the start)
     m_pCheckpointPool = std::make_unique<CCheckpointPool>(GetWorldServices());
     m_pWorldTables->SetCheckpoints(m_pCheckpointPool.get());

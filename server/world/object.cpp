@@ -214,3 +214,13 @@ void CObjectPool::Tick(uint32_t now)
 {
     ForEachActive([now](CObject* object) { object->Process(now); });
 }
+
+bool CObjectPool::GetPose(int objectId, Vector3& position, Quaternion& rotation)
+{
+    CObject* object = Get(objectId);
+    if (!object)
+        return false;
+    position = object->UpdatePosition();
+    rotation = object->UpdateRotation();
+    return true;
+}

@@ -5,6 +5,7 @@
 // server works out the current value only when it needs it.
 #include <cstdint>
 
+#include "players/sync_links.h"
 #include "world/object_motion.h"
 #include "world/streamed_pool.h"
 
@@ -77,7 +78,9 @@ struct ObjectPoolRules {
     static constexpr int PLUGIN_KIND = 2;
 };
 
-class CObjectPool final : public CStreamedPool<CObject, ObjectPoolRules, CObjectPool, EntityKind::Object> {
+// Also the objects players stand on, for synchronisation (ISurfaceObjects).
+class CObjectPool final : public CStreamedPool<CObject, ObjectPoolRules, CObjectPool, EntityKind::Object>,
+                          public ISurfaceObjects {
 public:
     explicit CObjectPool(const WorldServices& services) : CStreamedPool(services) {}
     ~CObjectPool() { DestroyAll(); }
@@ -85,4 +88,7 @@ public:
     // Streams in near players first; then the plugins hear of it.
     void OnCreated(CObject& object);
     void Tick(uint32_t now);
+
+    // The object's current position and rotation (worked out now).
+    bool GetPose(int objectId, Vector3& position, Quaternion& rotation) override;
 };

@@ -88,6 +88,7 @@ TEST(StoreDownload, JoinAnnouncesTheStoreAndTwoFilesArriveByteForByte)
     CPlayer* player = ServerPlayer(fixture, *client);
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(player->m_bDownloading);
+    EXPECT_FALSE(player->AcceptSpawn());  // not while it downloads
 
     StoreDownloader downloader(*client);
     const uint16_t set = downloader.Request({Digest(kCar), Digest(kBat)});
@@ -102,6 +103,7 @@ TEST(StoreDownload, JoinAnnouncesTheStoreAndTwoFilesArriveByteForByte)
     EXPECT_FALSE(g_bFinishedOffMainThread);
     EXPECT_EQ(g_nFinishedCalls, 1);
     EXPECT_FALSE(player->m_bDownloading);
+    EXPECT_TRUE(player->AcceptSpawn());
 
     // The shared content is one file, named after the path scanned first.
     const uint16_t sharedSet = downloader.Request({Digest(kShared)});
@@ -135,6 +137,27 @@ TEST(StoreDownload, CountZeroClearsTheFlagAndAnUnknownDigestGetsAnEmptySet)
     EXPECT_TRUE(unknown.Received(set).files.empty());
     // RakNet finishes an empty set at once; the flag follows.
     ASSERT_TRUE(fixture.TickUntil([&] { return !secondPlayer->m_bDownloading; }));
+}
+
+TEST(StoreDownload, ARequestWhileASetIsInFlightIsDropped)
+{
+    ServerFixture fixture(StoreOptions());
+    ASSERT_TRUE(fixture.Started());
+    TestClient* client = JoinPlayer(fixture, "Greedy");
+    ASSERT_NE(client, nullptr);
+    StoreDownloader downloader(*client);
+    // Asked at once, the second while the first (several pieces) is sent.
+    const uint16_t first = downloader.Request({Digest(kCar)});
+    const uint16_t second = downloader.Request({Digest(kBat)});
+    ASSERT_TRUE(fixture.TickUntil([&] { return downloader.IsComplete(first); }));
+    EXPECT_TRUE(downloader.Received(first).files.at("vehicles/v6400_t1_p2_car.7z") == kCar);
+    fixture.TickFor(100);
+    EXPECT_FALSE(downloader.IsComplete(second));
+    EXPECT_TRUE(downloader.Received(second).files.empty());
+    // Once the first is done, the client may ask again.
+    const uint16_t third = downloader.Request({Digest(kBat)});
+    ASSERT_TRUE(fixture.TickUntil([&] { return downloader.IsComplete(third); }));
+    EXPECT_EQ(downloader.Received(third).files.at("weapons/w100_s0_l1_bat.7z"), kBat);
 }
 
 TEST(StoreDownload, AnEmptyStoreAnnouncesNothingAndLeavesTheFlagClear)

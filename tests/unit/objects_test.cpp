@@ -210,4 +210,21 @@ TEST_F(ObjectsTest, DeletionStreamsOutThenTellsThePlugins)
     EXPECT_EQ(g_worldRecorder.events.back(), (WorldEvent{"EntityCreatedOrDeleted", 2, id, 1}));
 }
 
+TEST_F(ObjectsTest, SynchronisationReadsTheCurrentPoseOfAnObjectPlayersStandOn)
+{
+    CObject& object = Create(Vector3(0, 0, 0));
+    object.MoveTo(Vector3(10, 0, 0), 1000);
+    object.RotateTo(Quaternion(0, 0, 1, 0), 1000);
+    Advance(1000);
+    ISurfaceObjects& surfaces = *m_objects;
+    Vector3 position(7, 7, 7);
+    Quaternion rotation;
+    ASSERT_TRUE(surfaces.GetPose(object.GetId(), position, rotation));
+    EXPECT_EQ(position, Vector3(10, 0, 0));
+    EXPECT_EQ(rotation, Quaternion(0, 0, 1, 0));
+    position = Vector3(7, 7, 7);
+    EXPECT_FALSE(surfaces.GetPose(object.GetId() + 1, position, rotation));
+    EXPECT_EQ(position, Vector3(7, 7, 7));
+}
+
 }  // namespace

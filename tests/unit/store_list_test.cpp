@@ -334,6 +334,20 @@ TEST(StoreDownloads, CompletionsReportedOnAnotherThreadWaitForTheMainThread)
     EXPECT_EQ(taken[0].address, address);
     EXPECT_TRUE(completions.Take().empty());
 
+    // One set in flight per address: it ends when it completes or the
+    // connection goes.
+    const RakNet::SystemAddress other("127.0.0.1", 4001);
+    EXPECT_TRUE(completions.TryBeginSet(address));
+    EXPECT_FALSE(completions.TryBeginSet(address));
+    EXPECT_TRUE(completions.TryBeginSet(other));
+    completions.OnFilePushesComplete(address, 10);
+    EXPECT_FALSE(completions.IsSending(address));
+    EXPECT_TRUE(completions.TryBeginSet(address));
+    completions.OnSendAborted(address);
+    EXPECT_FALSE(completions.IsSending(address));
+    EXPECT_TRUE(completions.IsSending(other));
+    completions.Take();
+
     // Without a running endpoint nobody is connected: nothing is raised.
     static int raised = 0;
     CNetwork network;
