@@ -196,6 +196,7 @@ protected:
     }
     void TearDown() override
     {
+        // The players leave while their fake streaming still exists.
         m_players.pool.reset();
         PluginManager().Reset();
     }
