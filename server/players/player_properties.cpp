@@ -363,7 +363,11 @@ void CPlayer::SetWorld(int world)
 {
     if (IsPendingDelete())
         return;
-    const uint16_t newWorld = static_cast<uint16_t>(world <= 0 ? 1 : world);
+    // A player's world is never 0 (that would show it in every world), not
+    // even for a number whose low 16 bits are 0.
+    uint16_t newWorld = static_cast<uint16_t>(world <= 0 ? 1 : world);
+    if (newWorld == 0)
+        newWorld = 1;
     if (newWorld == m_usWorld)
         return;
     CEntityHold hold(this);

@@ -358,6 +358,9 @@ TEST_F(PlayerPropertiesTest, AWorldChangeMovesBlipsStreamingAndSpectators)
     EXPECT_EQ(m_streaming.updated, (std::vector<int>{6, 5}));
     EXPECT_TRUE(watched->m_bFarListSent);
 
+    // 65536 is no way into world 0.
+    watched->SetWorld(65536);
+    EXPECT_EQ(watched->m_usWorld, 1);
     // The same world again changes nothing.
     m_blips.calls.clear();
     watched->SetWorld(1);

@@ -89,6 +89,22 @@ TEST_F(StreamerTest, PlayersStreamInWithin320AndOutOnlyBeyond340)
     EXPECT_EQ(m_sink.WithId(MSG_PLAYER_STREAM_IN)[0].reliability, REL_RELIABLE_ORDERED);
 }
 
+TEST_F(StreamerTest, MembershipOutsideAKindsRangeIsFalse)
+{
+    const struct {
+        int viewer;
+        EntityKind kind;
+        int id;
+    } cases[] = {{100, EntityKind::Player, 0}, {-1, EntityKind::Player, 0}, {0, EntityKind::Player, 100},
+                 {0, EntityKind::Vehicle, 0},  {0, EntityKind::Vehicle, 1001}, {0, EntityKind::Pickup, 2000},
+                 {0, EntityKind::Object, 3000}, {0, EntityKind::Checkpoint, -1}, {0, static_cast<EntityKind>(9), 1}};
+    for (const auto& c : cases)
+        EXPECT_FALSE(m_streamer->IsStreamedIn(c.viewer, c.kind, c.id)) << c.viewer << " " << c.id;
+    int visits = 0;
+    m_streamer->ForEachViewer(EntityKind::Vehicle, 5000, [&visits](CPlayer&) { ++visits; });
+    EXPECT_EQ(visits, 0);
+}
+
 TEST_F(StreamerTest, PlayersNeedTheSameWorldAndBothSpawned)
 {
     CPlayer& a = AddPlayer(0, 0.0f, 0.0f);
