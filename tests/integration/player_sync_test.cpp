@@ -205,6 +205,14 @@ TEST_F(PlayerSyncSession, ActionsGoToViewersAndShotsAndProjectilesBackToTheSende
     EXPECT_EQ(explosion.position, Vector3(2.0f, 1.0f, 5.0f));
     EXPECT_TRUE(Received(*viewer, MSG_EXPLOSION).empty());
 
+    // A dropped weapon leaves the slot table, and the client is told nothing.
+    PlayerOf(actor).m_abySlotWeapon[5] = 24;
+    PlayerOf(actor).m_ausSlotAmmo[5] = 50;
+    actor->Send(MSG_WEAPON_REMOVED_REPORT, EncodeWeaponRemoved(24));
+    ASSERT_TRUE(m_fixture.TickUntil([&] { return PlayerOf(actor).m_abySlotWeapon[5] == 0; }));
+    EXPECT_EQ(PlayerOf(actor).m_ausSlotAmmo[5], 0);
+    EXPECT_TRUE(Received(*actor, MSG_PLAYER_WEAPON_REMOVED).empty());
+
     // None of the three short relays went back to the sender.
     for (int id : {MSG_PLAYER_ACTION_A_RELAY, MSG_PLAYER_ACTION_B_RELAY, MSG_PLAYER_ACTION_C_RELAY})
         EXPECT_TRUE(Received(*actor, id).empty()) << id;
