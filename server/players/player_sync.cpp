@@ -159,7 +159,7 @@ void CPlayer::ProcessDriver(const DriverRecord& driver, const VehicleStateRecord
 
     // A vehicle that does not exist leaves the player on foot where it is.
     if (!vehicles) {
-        PutOnFootInPlace();
+        PutOnFoot(0.0f);
         return;
     }
     if (!vehicles->ConfirmDriverSeat(*this, vehicleId) || IsPendingDelete())
@@ -194,7 +194,7 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
     HoldWeaponSlot(0);
 
     if (!vehicles) {
-        PutOnFootInPlace();
+        PutOnFoot(0.0f);
         return;
     }
     if (!vehicles->ConfirmPassengerSeat(*this, vehicleId, seat) || IsPendingDelete())
@@ -209,15 +209,4 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
 void CPlayer::StorePosition(const Vector3& position)
 {
     SetEntityPosition(*this, position);
-}
-
-void CPlayer::PutOnFootInPlace()
-{
-    m_byAction = 0;
-    HoldWeaponSlot(0);
-    m_vecVelocity = Vector3();
-    m_byPendingRelay = RELAY_ON_FOOT;
-    SetState(PLAYER_STATE_ON_FOOT);
-    if (!IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_ON_FOOT);
 }
