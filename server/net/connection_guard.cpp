@@ -3,23 +3,14 @@
 #include <cstring>
 
 #include "MessageIdentifiers.h"
-#include "RakNetDefines.h"
 #include "RakPeerInterface.h"
 #include "platform/server_config.h"
 #include "platform/clock.h"
 
-// Our RakNet patch sets how long RakNet keeps a slot for an unfinished
-// handshake; a RakNet without it keeps the slot for 10 seconds.
-#ifndef UNFINISHED_HANDSHAKE_TIMEOUT_MS
-#define UNFINISHED_HANDSHAKE_TIMEOUT_MS 10000
-#endif
-
 const uint8_t RAKNET_OFFLINE_MESSAGE_ID[16] = {0x00, 0xFF, 0xFF, 0x00, 0xFE, 0xFE, 0xFE, 0xFE,
                                                0xFD, 0xFD, 0xFD, 0xFD, 0x12, 0x34, 0x56, 0x78};
 
-// Half a second covers RakNet's update period and the gap between its clock
-// and ours.
-const uint32_t CConnectionGuard::HANDSHAKE_LIFETIME_MS = UNFINISHED_HANDSHAKE_TIMEOUT_MS + 500;
+constexpr uint32_t CConnectionGuard::HANDSHAKE_LIFETIME_MS;
 
 bool IsOpenConnectionRequest2(const uint8_t* data, int length)
 {

@@ -13,8 +13,13 @@
 //
 // A handshake is counted once per source address and port (RakNet repeats the
 // request while it waits for an answer) and stops counting when the server
-// takes the connection as opened (OnConnectionOpened) or when its lifetime
-// has passed.
+// takes the connection as opened (OnConnectionOpened) or after
+// HANDSHAKE_LIFETIME_MS. That is shorter than RakNet keeps the slot of an
+// unfinished handshake (10 s, so that slow handshakes over lossy links can
+// finish): a flood from one address keeps that address's own players out for
+// a few seconds at most, and RakNet hands the oldest unfinished handshake's
+// slot to a new request once every slot is taken, so the slots the flood
+// still holds lock nobody out.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -40,10 +45,10 @@ public:
     // RakNet has slots for, so a full table only ever means every slot is
     // taken anyway; it keeps the guard's memory fixed.
     static constexpr int TABLE_SIZE = 1024;
-    // How long a handshake counts unless the connection opens first: RakNet's
-    // own lifetime for an unfinished handshake, and a little more so that the
-    // guard never forgets one RakNet still holds a slot for.
-    static const uint32_t HANDSHAKE_LIFETIME_MS;
+    // How long a handshake counts against its address unless the connection
+    // opens first: a real handshake takes a round trip or two, or a few
+    // seconds when datagrams are lost and sent again.
+    static constexpr uint32_t HANDSHAKE_LIFETIME_MS = 3500;
 
     // `clock` is read on RakNet's receive thread, so it must be safe to read
     // from there (the system clock is). A budget of 0 or less counts nothing

@@ -121,9 +121,6 @@ public:
     // A new (sanitised) world position, and the player's cell in the world
     // grid with it.
     void StorePosition(const Vector3& position);
-    // A report for a vehicle that does not exist: on foot where the player
-    // is, with nothing in hand, still.
-    void PutOnFootInPlace();
     uint16_t HeldSlotAmmo() const;
     // The stored state as relayed (world position; see RelayPendingSync).
     OnFootRecord BuildOnFootRecord() const;

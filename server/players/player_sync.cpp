@@ -49,7 +49,8 @@ static void StoreOnFootPosition(CPlayer& player, const OnFootRecord& record, con
     if (onEntity) {
         player.m_vecSurfacePosition = reported;
         player.m_usSurface = surface;
-        player.StorePosition(origin + Rotate(rotation, reported));
+        // Near the edge of the world the sum may fall outside it.
+        player.StorePosition(SanitisePosition(origin + Rotate(rotation, reported)));
     } else {
         player.m_usSurface = 0;
         player.StorePosition(reported);
@@ -159,7 +160,7 @@ void CPlayer::ProcessDriver(const DriverRecord& driver, const VehicleStateRecord
 
     // A vehicle that does not exist leaves the player on foot where it is.
     if (!vehicles) {
-        PutOnFootInPlace();
+        PutOnFoot(0.0f);
         return;
     }
     if (!vehicles->ConfirmDriverSeat(*this, vehicleId) || IsPendingDelete())
@@ -194,7 +195,7 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
     HoldWeaponSlot(0);
 
     if (!vehicles) {
-        PutOnFootInPlace();
+        PutOnFoot(0.0f);
         return;
     }
     if (!vehicles->ConfirmPassengerSeat(*this, vehicleId, seat) || IsPendingDelete())
@@ -209,15 +210,4 @@ void CPlayer::ProcessPassenger(const PassengerRecord& record, const SyncEnv& env
 void CPlayer::StorePosition(const Vector3& position)
 {
     SetEntityPosition(*this, position);
-}
-
-void CPlayer::PutOnFootInPlace()
-{
-    m_byAction = 0;
-    HoldWeaponSlot(0);
-    m_vecVelocity = Vector3();
-    m_byPendingRelay = RELAY_ON_FOOT;
-    SetState(PLAYER_STATE_ON_FOOT);
-    if (!IsPendingDelete())
-        PluginManager().OnPlayerUpdate(this, m_nId, UPDATE_ON_FOOT);
 }

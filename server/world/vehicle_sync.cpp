@@ -4,6 +4,7 @@
 
 #include "net/network.h"
 #include "players/player.h"
+#include "players/velocity_history.h"
 #include "shared/message_ids.h"
 #include "world/vehicle.h"
 
@@ -39,20 +40,6 @@ private:
     float m_fBest = VEHICLE_PROXIMITY_RANGE * VEHICLE_PROXIMITY_RANGE;
     int m_nNearest = VEHICLE_NO_PLAYER;
 };
-
-// The occupant's velocity history: the last five samples, oldest first, and
-// their mean.
-void AddVelocitySample(CPlayer& player, const Vector3& v)
-{
-    Vector3 sum;
-    for (int i = 0; i < 4; ++i) {
-        player.m_avecVelocityHistory[i] = player.m_avecVelocityHistory[i + 1];
-        sum += player.m_avecVelocityHistory[i];
-    }
-    player.m_avecVelocityHistory[4] = v;
-    sum += v;
-    player.m_vecVelocityAverage = sum / 5.0f;
-}
 
 }  // namespace
 
@@ -181,7 +168,7 @@ bool CVehicle::ApplyUpdate(int slot, const VehicleStateRecord& record)
     const bool driven = m_byDriver != VEHICLE_NO_PLAYER && m_byDriverState == SEAT_TAKEN;
     m_bDriverUpdatePending = driven;
     m_bUnoccupiedUpdatePending = !driven;
-    ForEachOccupant([this](CPlayer& player) { AddVelocitySample(player, m_vecSpeed); });
+    ForEachOccupant([this](CPlayer& player) { PushVelocity(player, m_vecSpeed); });
     return true;
 }
 

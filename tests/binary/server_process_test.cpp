@@ -627,3 +627,72 @@ TEST(ServerProcess, AClientMeetsTheWorldAPluginBuilt)
 }
 
 }  // namespace
+
+namespace {
+
+// The first vehicle id in a 233 (0 when none arrived).
+int WaitForVehicle(TestClient& client)
+{
+    const auto created = client.WaitFor(MSG_VEHICLE_CREATE, kWaitMs);
+    return created ? BitReader(created->payload).ReadU16() : 0;
+}
+
+}  // namespace
+
+TEST(ServerProcess, AClientDrivesAPluginsCarAndAnotherSeesItMove)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    InstallPlugins(server, port, {"vehicle_spawner"});
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+    EXPECT_NE(std::string::npos, server.Log().find("vehicle_spawner: vehicle 1\n")) << server.Log();
+
+    TestClient driver;
+    TestClient watcher;
+    const int driverSlot = Join(driver, port, "Driver");
+    ASSERT_GE(driverSlot, 0);
+    ASSERT_GE(Join(watcher, port, "Watcher"), 0);
+    ASSERT_TRUE(Spawn(driver));
+    ASSERT_TRUE(Spawn(watcher));
+
+    // Both stand next to the car, which streams in for both.
+    const Vector3 spot(-657.786f, 762.576f, 11.601f);
+    ASSERT_TRUE(ReportUntil(driver, spot, watcher, spot, watcher, MSG_VEHICLE_CREATE)) << server.Stdout();
+    if (!driver.Take(MSG_VEHICLE_CREATE)) {
+        ASSERT_EQ(WaitForVehicle(driver), 1);
+    }
+
+    // The driver gets in through the driver's door.
+    BitWriter request;
+    request.WriteU16(1);
+    request.WriteU8(15);
+    request.WriteU8(1);
+    request.WriteU8(18);
+    driver.Send(MSG_VEHICLE_ENTRY_REQUEST, request);
+    ASSERT_TRUE(driver.WaitFor(MSG_VEHICLE_ENTRY_ACCEPTED, kWaitMs)) << server.Stdout();
+
+    // It drives off east; the watcher sees the car's reports relayed.
+    DriverRecord seat;
+    seat.usVehicle = 1;
+    seat.byHealth = 100;
+    VehicleStateRecord car;
+    car.fHealth = 1000.0f;
+    car.vecSpeed = Vector3(0.5f, 0.0f, 0.0f);
+    bool seen = false;
+    for (int step = 0; step <= kWaitMs / 50 && !seen; ++step) {
+        car.vecPosition = Vector3(-652.0f + 0.5f * static_cast<float>(step), 762.576f, 11.6f);
+        driver.Send(MSG_DRIVER_SYNC, EncodeDriverSync(0, seat, car), TestClient::UNRELIABLE_SEQUENCED);
+        while (auto m = watcher.WaitFor(MSG_DRIVER_SYNC_RELAY, 50)) {
+            DriverRelayMsg relay;
+            seen = seen || (Decode(m->payload, relay) && relay.slot == driverSlot && relay.driver.usVehicle == 1 &&
+                            relay.vehicle.vecPosition.x > -652.0f);
+        }
+    }
+    EXPECT_TRUE(seen) << server.Stdout();
+    EXPECT_NE(std::string::npos, server.Log().find("vehicle_spawner: " + std::to_string(driverSlot) + " entered 1 seat 0\n"))
+        << server.Log();
+
+    server.Signal(SIGINT);
+    EXPECT_EQ(0, server.WaitForExit()) << server.Stdout();
+}

@@ -1,8 +1,10 @@
 // RakNet's side of the connection handshake when every connection slot is
-// taken by handshakes that never finish.
+// taken by connected peers. (Handshakes that never finish give their slots
+// up to new requests: tests/integration/handshake_lifetime_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "BitStream.h"
@@ -51,16 +53,25 @@ TEST(RaknetHandshake, RequestGetsNoAnswerWhileEverySlotIsTakenAndOneOnceASlotIsF
 {
     CPeerServer server;
     ASSERT_TRUE(server.Started());
-    CHandshakeFlood flood("127.0.0.1", SLOTS, server.Port());
-    ASSERT_TRUE(flood.Sent());
-    ASSERT_EQ(flood.Answered(SLOTS, WAIT_MS), SLOTS);
+    std::vector<std::unique_ptr<CRawRakClient>> peers;
+    for (int i = 0; i < SLOTS; ++i) {
+        peers.push_back(std::make_unique<CRawRakClient>());
+        ASSERT_TRUE(peers.back()->Connect(server.Port(), {0})) << "peer " << i;
+    }
+    // Connected, not merely handling the connection request.
+    ASSERT_TRUE(server.WaitUntil([](const std::vector<CPeerServer::Event>& events) {
+        int opened = 0;
+        for (const CPeerServer::Event& e : events)
+            opened += e.id == ID_NEW_INCOMING_CONNECTION ? 1 : 0;
+        return opened == SLOTS;
+    }, WAIT_MS));
 
     // An answer here would send the requester after a slot that does not
     // exist, and a RakNet client would then wait out its whole time-out.
     CUdpSocket probe;
     EXPECT_EQ(FirstReply(probe, server.Port(), 0xC0FFEE), ID_OPEN_CONNECTION_REPLY_1);
 
-    server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", flood.Port(0)), false);
+    server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", peers[0]->LocalPort()), false);
     bool answered = false;
     for (int i = 0; i < 200 && !answered; ++i) {
         answered = FirstReply(probe, server.Port(), 0xC0FFEE) == ID_OPEN_CONNECTION_REPLY_2;
@@ -69,7 +80,7 @@ TEST(RaknetHandshake, RequestGetsNoAnswerWhileEverySlotIsTakenAndOneOnceASlotIsF
     EXPECT_TRUE(answered);
 
     // And a real client gets the next free slot.
-    server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", flood.Port(1)), false);
+    server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", peers[1]->LocalPort()), false);
     TestClient player;
     EXPECT_EQ(player.Connect(server.Port(), "", WAIT_MS), ConnectResult::Connected);
 }

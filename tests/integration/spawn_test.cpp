@@ -2,6 +2,7 @@
 // their answers, a plugin's veto, the death announcement and message 155.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/server.h"
@@ -11,6 +12,7 @@
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/spawn_client.h"
+#include "support/sync_messages.h"
 
 #include "funcs_support.h"
 
@@ -140,6 +142,50 @@ TEST(Spawning, ClassCycleDirectionsOverTheWire)
     const std::vector<std::string> requests = Events(Scriptable("scriptable"), 8);
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0], "OnPlayerRequestClass " + std::to_string(client->Index()) + " 2");
+}
+
+TEST(Spawning, MovingOrKillingASeatedPlayerTakesItOutOfTheVehicle)
+{
+    ServerFixture fixture(WithScriptables({"scriptable"}));
+    ASSERT_TRUE(fixture.Started());
+    PluginFuncs* f = Funcs();
+    TestClient* client = QuietPlayer(fixture, "Driver");
+    ASSERT_NE(client, nullptr);
+    ASSERT_TRUE(SelectClassAndSpawn(fixture, *client));
+    const int id = client->Index();
+    const int vehicle = f->CreateVehicle(191, 1, 0.0f, 0.0f, 10.0f, 0.0f, 1, 1);
+    ASSERT_GT(vehicle, 0);
+
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"moved", [&] { ASSERT_EQ(f->SetPlayerPosition(id, 5.0f, 5.0f, 10.0f), Ok); }},
+        {"killed", [&] { SendDeath(*client, 41, 255, 0); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        ASSERT_EQ(f->PutPlayerInVehicle(id, vehicle, 0, 1, 1), Ok);
+        // The client's first report from the driver's seat completes the
+        // placement.
+        DriverRecord driver;
+        driver.usVehicle = static_cast<uint16_t>(vehicle);
+        driver.byHealth = 100;
+        VehicleStateRecord state;
+        state.vecPosition = Vector3(0.0f, 0.0f, 10.0f);
+        state.quatRotation = Quaternion(0, 0, 0, 1);
+        state.fHealth = 1000.0f;
+        client->Send(MSG_DRIVER_SYNC, EncodeDriverSync(0, driver, state), TestClient::UNRELIABLE_SEQUENCED);
+        ASSERT_TRUE(fixture.TickUntil([&] { return f->GetPlayerEntryState(id) == 3; }));
+        Scriptable("scriptable")->eventCount = 0;
+        way.act();
+        fixture.TickUntil([&] { return f->GetPlayerEntryState(id) == 0; });
+        EXPECT_EQ(f->GetPlayerEntryState(id), 0);
+        EXPECT_EQ(f->GetPlayerVehicleId(id), 0);
+        EXPECT_EQ(PlayerOf(fixture, *client)->m_usVehicle, 0);
+        // It got out through the exit callback.
+        EXPECT_EQ(Events(Scriptable("scriptable"), 15).size(), 1u);
+    }
 }
 
 }  // namespace

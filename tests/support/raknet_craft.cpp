@@ -332,6 +332,12 @@ bool CRawRakClient::ReceiveOffline(uint8_t id, std::vector<uint8_t>& out, int ti
 
 bool CRawRakClient::Connect(uint16_t serverPort, const std::vector<uint8_t>& password, int timeoutMs)
 {
+    const auto deadline = DeadlineAfter(timeoutMs);
+    return OpenHandshake(serverPort, timeoutMs) && FinishHandshake(password, MsLeft(deadline));
+}
+
+bool CRawRakClient::OpenHandshake(uint16_t serverPort, int timeoutMs)
+{
     if (!m_socket.IsOpen())
         return false;
     m_usServerPort = serverPort;
@@ -352,9 +358,13 @@ bool CRawRakClient::Connect(uint16_t serverPort, const std::vector<uint8_t>& pas
         m_socket.SendTo(serverPort, BuildOpenConnectionRequest2(serverPort, m_ullGuid, mtu));
         open = ReceiveOffline(ID_OPEN_CONNECTION_REPLY_2, reply, 200);
     }
-    if (!open)
-        return false;
+    return open;
+}
 
+bool CRawRakClient::FinishHandshake(const std::vector<uint8_t>& password, int timeoutMs)
+{
+    const auto deadline = DeadlineAfter(timeoutMs);
+    const uint16_t serverPort = m_usServerPort;
     // The connected part: a reliable connection request with the password.
     RakNet::BitStream request;
     request.Write(static_cast<RakNet::MessageID>(ID_CONNECTION_REQUEST));

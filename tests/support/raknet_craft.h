@@ -124,6 +124,12 @@ public:
     // server accepted the connection request and the new-incoming-connection
     // message is sent. The password bytes as the server expects them.
     bool Connect(uint16_t serverPort, const std::vector<uint8_t>& password, int timeoutMs = 3000);
+    // The two halves of Connect, for a handshake that takes its time: the
+    // offline part (true once the server gave this client a connection
+    // slot), then the connection request and the new-incoming-connection
+    // message.
+    bool OpenHandshake(uint16_t serverPort, int timeoutMs = 3000);
+    bool FinishHandshake(const std::vector<uint8_t>& password, int timeoutMs = 3000);
 
     // One data datagram with these messages, numbered in sequence; reliable
     // messages without a number get the next ones.

@@ -11,12 +11,6 @@
 
 namespace {
 
-void WriteText8(BitWriter& out, const std::string& text, int lengthByte)
-{
-    out.WriteU8(static_cast<uint8_t>(lengthByte < 0 ? text.size() : static_cast<size_t>(lengthByte)));
-    out.WriteBytes(text.data(), text.size());
-}
-
 std::string ReadText8(BitReader& in)
 {
     return in.ReadText(in.ReadU8());
@@ -34,23 +28,6 @@ bool Complete(const BitReader& in, size_t expectedBits)
 }
 
 }  // namespace
-
-BitWriter EncodeJoinRequest(const JoinRequest& request)
-{
-    BitWriter out;
-    out.WriteU32(request.magic);
-    out.WriteU32(request.version);
-    WriteText8(out, request.name, request.nameLength);
-    WriteText8(out, request.password, request.passwordLength);
-    out.WriteBit(request.hasUid);
-    if (request.hasUid) {
-        WriteText8(out, request.uid, request.uidLength);
-        out.WriteBit(request.hasUid2);
-        if (request.hasUid2)
-            WriteText8(out, request.uid2, request.uid2Length);
-    }
-    return out;
-}
 
 bool Decode(const std::vector<uint8_t>& payload, PlayerJoinedMsg& out)
 {

@@ -13,28 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "client/client_protocol.h"
 #include "shared/join.h"
 #include "shared/wire.h"
 #include "support/test_client.h"
 
 class ServerFixture;
 
-struct JoinRequest {
-    uint32_t magic = JOIN_MAGIC_CODE;
-    uint32_t version = SERVER_VERSION;
-    std::string name = "Player";
-    int nameLength = -1;  // the length byte as sent; -1 sends the text's length
-    std::string password;
-    int passwordLength = -1;
-    bool hasUid = true;
-    std::string uid = "0123456789abcdef0123456789abcdef01234567";
-    int uidLength = -1;
-    bool hasUid2 = true;  // only sent when hasUid is set
-    std::string uid2 = "fedcba9876543210fedcba9876543210fedcba98";
-    int uid2Length = -1;
-};
-// The payload of message 152 (without its identifier).
-BitWriter EncodeJoinRequest(const JoinRequest& request);
+// JoinRequest and EncodeJoinRequest: client/client_protocol.h.
 
 struct PlayerJoinedMsg {  // 152
     uint32_t key = 0;

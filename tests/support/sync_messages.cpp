@@ -4,18 +4,6 @@
 
 namespace {
 
-BitWriter WithSeq(uint32_t ackedSeq)
-{
-    BitWriter out;
-    out.WriteU32(ackedSeq);
-    return out;
-}
-
-bool Done(const BitReader& in, bool ok)
-{
-    return ok && in.BitsLeft() == 0;
-}
-
 template <class TMsg>
 bool Check(const std::vector<uint8_t>& payload)
 {
@@ -24,35 +12,6 @@ bool Check(const std::vector<uint8_t>& payload)
 }
 
 }  // namespace
-
-BitWriter EncodeOnFootSync(uint32_t ackedSeq, const OnFootRecord& onFoot)
-{
-    BitWriter out = WithSeq(ackedSeq);
-    WriteRecord(out, onFoot);
-    return out;
-}
-
-BitWriter EncodeAimSync(uint32_t ackedSeq, const OnFootRecord& onFoot, const AimRecord& aim)
-{
-    BitWriter out = EncodeOnFootSync(ackedSeq, onFoot);
-    WriteRecord(out, aim);
-    return out;
-}
-
-BitWriter EncodeDriverSync(uint32_t ackedSeq, const DriverRecord& driver, const VehicleStateRecord& vehicle)
-{
-    BitWriter out = WithSeq(ackedSeq);
-    WriteRecord(out, driver);
-    WriteRecord(out, vehicle);
-    return out;
-}
-
-BitWriter EncodePassengerSync(uint32_t ackedSeq, const PassengerRecord& passenger)
-{
-    BitWriter out = WithSeq(ackedSeq);
-    WriteRecord(out, passenger);
-    return out;
-}
 
 BitWriter EncodeActionA(uint8_t a, uint8_t b)
 {
@@ -116,34 +75,6 @@ BitWriter EncodeClientValue(uint64_t value)
     BitWriter out;
     out.WriteReversedBlock(&value, sizeof value);
     return out;
-}
-
-bool Decode(const std::vector<uint8_t>& payload, OnFootRelayMsg& out)
-{
-    BitReader in(payload);
-    out.slot = in.ReadU8();
-    return Done(in, payload.size() >= 1 && ReadRecord(in, out.onFoot));
-}
-
-bool Decode(const std::vector<uint8_t>& payload, AimRelayMsg& out)
-{
-    BitReader in(payload);
-    out.slot = in.ReadU8();
-    return Done(in, payload.size() >= 1 && ReadRecord(in, out.onFoot) && ReadRecord(in, out.aim));
-}
-
-bool Decode(const std::vector<uint8_t>& payload, DriverRelayMsg& out)
-{
-    BitReader in(payload);
-    out.slot = in.ReadU8();
-    return Done(in, payload.size() >= 1 && ReadRecord(in, out.driver) && ReadRecord(in, out.vehicle));
-}
-
-bool Decode(const std::vector<uint8_t>& payload, PassengerRelayMsg& out)
-{
-    BitReader in(payload);
-    out.slot = in.ReadU8();
-    return Done(in, payload.size() >= 1 && ReadRecord(in, out.passenger));
 }
 
 bool Decode(const std::vector<uint8_t>& payload, ScoreboardMsg& out)

@@ -8,14 +8,13 @@
 #include <optional>
 #include <vector>
 
+#include "client/client_protocol.h"
 #include "shared/sync_records.h"
 #include "shared/wire.h"
 
 // Client reports (payloads after the identifier).
-BitWriter EncodeOnFootSync(uint32_t ackedSeq, const OnFootRecord& onFoot);
-BitWriter EncodeAimSync(uint32_t ackedSeq, const OnFootRecord& onFoot, const AimRecord& aim);
-BitWriter EncodeDriverSync(uint32_t ackedSeq, const DriverRecord& driver, const VehicleStateRecord& vehicle);
-BitWriter EncodePassengerSync(uint32_t ackedSeq, const PassengerRecord& passenger);
+// EncodeOnFootSync, EncodeAimSync, EncodeDriverSync, EncodePassengerSync and the
+// relay decoders of 147 to 150: client/client_protocol.h.
 BitWriter EncodeActionA(uint8_t a, uint8_t b);                       // 168
 BitWriter EncodeActionB(uint32_t value, uint8_t a, uint8_t b);       // 169
 BitWriter EncodeActionC(uint8_t a, uint8_t b, uint8_t c);            // 172
@@ -26,25 +25,6 @@ BitWriter EncodeProjectileExplode(uint16_t serial, const Vector3& position, uint
 BitWriter EncodeWeaponRemoved(uint8_t weapon);                       // 176
 BitWriter EncodeClientValue(uint64_t value);                         // 185
 
-// Relays: the sender's slot, then its records.
-struct OnFootRelayMsg {  // 147
-    uint8_t slot = 0;
-    OnFootRecord onFoot;
-};
-struct AimRelayMsg {  // 148
-    uint8_t slot = 0;
-    OnFootRecord onFoot;
-    AimRecord aim;
-};
-struct DriverRelayMsg {  // 149
-    uint8_t slot = 0;
-    DriverRecord driver;
-    VehicleStateRecord vehicle;
-};
-struct PassengerRelayMsg {  // 150
-    uint8_t slot = 0;
-    PassengerRecord passenger;
-};
 // 164, 168 and 169: the sender's key, (169 only) a value, then the bytes.
 struct ActionRelayMsg {
     uint32_t key = 0;
@@ -75,10 +55,6 @@ struct ProjectileRelayMsg {  // 200
     Quaternion rotation;
 };
 
-bool Decode(const std::vector<uint8_t>& payload, OnFootRelayMsg& out);
-bool Decode(const std::vector<uint8_t>& payload, AimRelayMsg& out);
-bool Decode(const std::vector<uint8_t>& payload, DriverRelayMsg& out);
-bool Decode(const std::vector<uint8_t>& payload, PassengerRelayMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, ScoreboardMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, ShotRelayMsg& out);
 bool Decode(const std::vector<uint8_t>& payload, ProjectileRelayMsg& out);

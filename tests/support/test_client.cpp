@@ -56,40 +56,6 @@ const char* ToString(ConnectResult result)
     return "?";
 }
 
-bool DecodeMessage(const uint8_t* data, size_t length, ReceivedMessage& out)
-{
-    out = ReceivedMessage();
-    if (!data || length == 0)
-        return false;
-    size_t offset = 0;
-    if (data[0] == ID_TIMESTAMP) {
-        if (length < 6)
-            return false;
-        out.timestamped = true;
-        out.timestamp = (uint32_t(data[1]) << 24) | (uint32_t(data[2]) << 16) | (uint32_t(data[3]) << 8) | data[4];
-        offset = 5;
-    }
-    const uint8_t first = data[offset++];
-    int id = first;
-    if (first >= 134 && first <= 144) {
-        if (offset >= length)
-            return false;
-        id = (first - 133) * 256 + data[offset++];
-    }
-    out.id = id;
-    out.payload.assign(data + offset, data + length);
-    return true;
-}
-
-void AppendMessageId(BitWriter& out, int id)
-{
-    if (id < 256) {
-        out.WriteU8(static_cast<uint8_t>(id));
-    } else {
-        out.WriteU8(static_cast<uint8_t>(0x85 + id / 256));
-        out.WriteU8(static_cast<uint8_t>(id % 256));
-    }
-}
 
 TestClient::TestClient() {}
 

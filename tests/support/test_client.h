@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_protocol.h"
 #include "shared/wire.h"
 
 namespace RakNet {
@@ -30,21 +31,6 @@ enum class ConnectResult {
 };
 const char* ToString(ConnectResult result);
 
-// One message as received: the decoded identifier (RakNet's own ids are
-// below 134) and the bytes after it.
-struct ReceivedMessage {
-    int id = -1;
-    std::vector<uint8_t> payload;
-    bool timestamped = false;
-    uint32_t timestamp = 0;
-    BitReader Reader() const { return BitReader(payload); }
-};
-
-// Decodes identifier and payload the way the server does; false for a
-// packet too short to carry an identifier.
-bool DecodeMessage(const uint8_t* data, size_t length, ReceivedMessage& out);
-// The identifier bytes for `id` (one byte below 256, else two).
-void AppendMessageId(BitWriter& out, int id);
 
 class TestClient {
 public:

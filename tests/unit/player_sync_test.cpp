@@ -13,19 +13,16 @@
 #include <utility>
 #include <vector>
 
-#include "content/weapon_data.h"
-#include "core/config.h"
 #include "entities/sector_grid.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "players/player_streaming.h"
+#include "players/weapon_slots.h"
 #include "plugins/plugin_manager.h"
 #include "shared/message_ids.h"
-#include "support/output_capture.h"
-#include "support/recording_sink.h"
+#include "support/player_world.h"
 #include "support/sync_messages.h"
 #include "tazu_plugin.h"
-#include "world/world_settings.h"
 
 namespace {
 
@@ -47,15 +44,6 @@ void OnCrouch(int32_t, uint8_t on) { Note("crouch " + std::to_string(on)); }
 void OnBeginTyping(int32_t id) { Note("typing " + std::to_string(id)); }
 void OnEndTyping(int32_t id) { Note("typed " + std::to_string(id)); }
 void OnAway(int32_t id, uint8_t away) { Note("away " + std::to_string(id) + " " + std::to_string(away)); }
-
-class FakeHost final : public IWorldHost, public IPlayerHost {
-public:
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override {}
-    void KickRequested(int) override {}
-    uint32_t GetPlayerAddress(int slot) override { return 0x0100007Fu + (static_cast<uint32_t>(slot) << 24); }
-};
 
 // Who sees whom: (viewer, subject) pairs for players, (viewer, kind, id) for
 // the other kinds.
@@ -209,7 +197,7 @@ protected:
     void TearDown() override
     {
         // The players leave while their fake streaming still exists.
-        m_pool.DeleteAll();
+        m_players.pool.reset();
         PluginManager().Reset();
     }
 
@@ -241,13 +229,10 @@ protected:
         return relays;
     }
 
-    OutputCapture m_output;
-    CRecordingSink m_sink;
-    ServerConfig m_config;
-    FakeHost m_host;
-    CWorldSettings m_world{m_config, m_sink, m_host};
-    CWeaponData m_weaponData{m_sink};
-    CPlayerPool m_pool{PlayerServices{m_sink, m_world, m_weaponData, m_host}};
+    PlayerWorld m_players;
+    CRecordingSink& m_sink = m_players.sink;
+    OutputCapture& m_output = m_players.output;
+    CPlayerPool& m_pool = *m_players.pool;
     FakeStreaming m_streaming{m_pool};
     FakeVehicles m_vehicles;
     FakeObjects m_objects;
@@ -459,6 +444,13 @@ TEST_F(PlayerSyncTest, OnASurfaceReceiversThatHaveItGetTheRelativePosition)
         EXPECT_EQ(withoutSurface[0].onFoot.usSurface, surface);
     }
 
+    // Standing on an object at the edge of the world keeps the player inside.
+    m_objects.poses[21] = Pose{{1549.0f, 0.0f, 10.0f}, Quaternion()};
+    OnFootRecord atEdge = Standing(5.0f, 0.0f, 0.0f);
+    atEdge.usSurface = 1022;
+    alice.ProcessOnFoot(atEdge, true, m_env);
+    EXPECT_EQ(alice.m_vecPosition, Vector3(1550.0f, 0.0f, 10.0f));
+
     // A surface that does not exist is the ground.
     for (uint16_t surface : {13, 1500}) {
         OnFootRecord record = Standing(2.0f, 0.0f, 1.0f);
@@ -630,6 +622,10 @@ TEST_F(PlayerSyncTest, ShotsAreLimitedToOneIn500Ms)
     EXPECT_FALSE(alice.AcceptShot(29, 10500));
     EXPECT_TRUE(alice.AcceptShot(29, 10600));
     EXPECT_FALSE(alice.AcceptShot(24, 20000)) << "only the two rifles";
+    EXPECT_FALSE(alice.AcceptShot(120, 20000)) << "a custom weapon that is not loaded";
+    SetCustomBaseWeaponLookup([](int weapon) { return weapon == 120 ? 29 : -1; });
+    EXPECT_TRUE(alice.AcceptShot(120, 20000)) << "one based on a rifle";
+    SetCustomBaseWeaponLookup(nullptr);
     alice.m_bSpawned = false;
     EXPECT_FALSE(alice.AcceptShot(28, 30000));
 }
