@@ -19,6 +19,7 @@ wanted=(
   libgtest-dev:
   libgmock-dev:
   libbenchmark-dev:
+  liblua5.4-dev:
 )
 
 missing=()

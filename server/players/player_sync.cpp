@@ -49,7 +49,8 @@ static void StoreOnFootPosition(CPlayer& player, const OnFootRecord& record, con
     if (onEntity) {
         player.m_vecSurfacePosition = reported;
         player.m_usSurface = surface;
-        player.StorePosition(origin + Rotate(rotation, reported));
+        // Near the edge of the world the sum may fall outside it.
+        player.StorePosition(SanitisePosition(origin + Rotate(rotation, reported)));
     } else {
         player.m_usSurface = 0;
         player.StorePosition(reported);

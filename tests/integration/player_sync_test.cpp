@@ -12,6 +12,7 @@
 #include "players/player_pool.h"
 #include "players/player_streaming.h"
 #include "shared/message_ids.h"
+#include "world/vehicle.h"
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 #include "support/stream_messages.h"
@@ -90,6 +91,40 @@ TEST_F(PlayerSyncSession, OnFootReportsAreRelayedOnlyToPlayersThatSeeTheSender)
     EXPECT_EQ(decoded.onFoot.usKeys, 0x0004);
     EXPECT_TRUE(Received(*far, MSG_ONFOOT_SYNC_RELAY).empty());
     EXPECT_TRUE(Received(*walker, MSG_ONFOOT_SYNC_RELAY).empty());
+}
+
+TEST_F(PlayerSyncSession, OnAVehicleOnlyReceiversThatHaveItGetTheRelativePosition)
+{
+    const int vehicle = m_fixture.Server().GetVehiclePool()->Create(130, 1, {0.0f, 0.0f, 10.0f}, 0.0f, 0, 0);
+    ASSERT_GT(vehicle, 0);
+    TestClient* rider = SpawnedPlayer("Rider", {1.0f, 0.0f, 11.0f});
+    TestClient* near = SpawnedPlayer("Near", {100.0f, 0.0f, 10.0f});    // sees the rider and the vehicle
+    TestClient* edge = SpawnedPlayer("Edge", {-310.0f, 0.0f, 10.0f});  // sees the rider only
+    ASSERT_NE(edge, nullptr);
+    Stream();
+    IPlayerStreaming& streaming = *m_fixture.Server().GetPlayerPool()->GetStreaming();
+    ASSERT_TRUE(streaming.IsStreamedIn(near->Index(), EntityKind::Vehicle, vehicle));
+    ASSERT_FALSE(streaming.IsStreamedIn(edge->Index(), EntityKind::Vehicle, vehicle));
+    ASSERT_TRUE(streaming.IsStreamedIn(edge->Index(), EntityKind::Player, rider->Index()));
+    near->Drain();
+    edge->Drain();
+
+    OnFootRecord record;
+    record.vecPosition = {1.0f, 0.0f, 1.0f};  // relative to the vehicle
+    record.usSurface = static_cast<uint16_t>(vehicle);
+    record.byHealth = 100;
+    rider->Send(MSG_ONFOOT_SYNC, EncodeOnFootSync(0, record), TestClient::UNRELIABLE);
+    OnFootRelayMsg atNear, atEdge;
+    const auto first = m_fixture.WaitFor(*near, MSG_ONFOOT_SYNC_RELAY);
+    const auto second = m_fixture.WaitFor(*edge, MSG_ONFOOT_SYNC_RELAY);
+    ASSERT_TRUE(first.has_value() && second.has_value());
+    ASSERT_TRUE(Decode(first->payload, atNear));
+    ASSERT_TRUE(Decode(second->payload, atEdge));
+    EXPECT_EQ(atNear.onFoot.vecPosition, Vector3(1.0f, 0.0f, 1.0f));
+    EXPECT_EQ(atEdge.onFoot.vecPosition, PlayerOf(rider).m_vecPosition);
+    EXPECT_NEAR(PlayerOf(rider).m_vecPosition.z, 11.0f, 1e-4f);
+    EXPECT_EQ(atNear.onFoot.usSurface, vehicle);
+    EXPECT_EQ(atEdge.onFoot.usSurface, vehicle);
 }
 
 TEST_F(PlayerSyncSession, ReportsBeforeTheJoinAreKickedExceptTheClientValue)

@@ -444,6 +444,13 @@ TEST_F(PlayerSyncTest, OnASurfaceReceiversThatHaveItGetTheRelativePosition)
         EXPECT_EQ(withoutSurface[0].onFoot.usSurface, surface);
     }
 
+    // Standing on an object at the edge of the world keeps the player inside.
+    m_objects.poses[21] = Pose{{1549.0f, 0.0f, 10.0f}, Quaternion()};
+    OnFootRecord atEdge = Standing(5.0f, 0.0f, 0.0f);
+    atEdge.usSurface = 1022;
+    alice.ProcessOnFoot(atEdge, true, m_env);
+    EXPECT_EQ(alice.m_vecPosition, Vector3(1550.0f, 0.0f, 10.0f));
+
     // A surface that does not exist is the ground.
     for (uint16_t surface : {13, 1500}) {
         OnFootRecord record = Standing(2.0f, 0.0f, 1.0f);

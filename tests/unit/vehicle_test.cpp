@@ -238,11 +238,11 @@ TEST_F(VehicleTest, TickSurvivesAPluginDeletingTheNextVehicle)
     CVehicle* c = MakeVehicle();
     for (CVehicle* v : {a, b, c})
         v->Respawn();
-    const int aId = a->GetId(), bId = b->GetId();
+    const int aId = a->GetId(), bId = b->GetId(), cId = c->GetId();
     // The walk is newest first: c, b, a. While c's callback runs, delete b
     // (next) and c itself.
     s_inside = [&](const VehicleEvent& e) {
-        if (e.name == "respawn" && e.args[0] == c->GetId()) {
+        if (e.name == "respawn" && e.args[0] == cId) {
             m_vehicles->Delete(bId);
             m_vehicles->Delete(e.args[0]);
         }

@@ -59,6 +59,16 @@ void AppendMessageId(BitWriter& out, int id)
     }
 }
 
+std::vector<uint8_t> FrameMessage(int id, const BitWriter& payload)
+{
+    BitWriter message;
+    AppendMessageId(message, id);
+    BitReader bits(payload.Data(), payload.ByteCount());
+    for (size_t i = 0; i < payload.BitCount(); ++i)
+        message.WriteBit(bits.ReadBit());
+    return message.Bytes();
+}
+
 BitWriter EncodeJoinRequest(const JoinRequest& request)
 {
     BitWriter out;

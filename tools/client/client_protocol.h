@@ -28,6 +28,8 @@ struct ReceivedMessage {
 bool DecodeMessage(const uint8_t* data, size_t length, ReceivedMessage& out);
 // The identifier bytes for `id` (one byte below 256, else two).
 void AppendMessageId(BitWriter& out, int id);
+// A whole game message: the identifier, then the payload's bits.
+std::vector<uint8_t> FrameMessage(int id, const BitWriter& payload);
 
 struct JoinRequest {
     uint32_t magic = JOIN_MAGIC_CODE;

@@ -1,0 +1,165 @@
+// tazu-lua-reference: writes the Lua names of every server function and
+// callback, with their Lua arguments and results, as Markdown, from the
+// same slot lists the bindings are expanded from. Run by the build; the
+// rules for reading a C parameter list match lua_marshal.h and
+// lua_callbacks.cpp.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tazu_plugin.h"
+
+namespace {
+
+struct Slot {
+    int slot;
+    const char* result;
+    const char* name;
+    const char* params;
+};
+
+#define TAZU_LUA_REFERENCE_SLOT_(slot, result, name, params) {slot, #result, #name, #params},
+const Slot FUNCTIONS[] = {TAZU_FUNCS(TAZU_LUA_REFERENCE_SLOT_)};
+const Slot CALLBACKS[] = {TAZU_CALLBACKS(TAZU_LUA_REFERENCE_SLOT_)};
+#undef TAZU_LUA_REFERENCE_SLOT_
+
+struct CParam {
+    std::string type;
+    std::string name;
+};
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    const size_t last = text.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+std::vector<CParam> Split(std::string params)
+{
+    params = params.substr(1, params.size() - 2);  // the parentheses
+    std::vector<CParam> out;
+    size_t start = 0;
+    while (start <= params.size()) {
+        size_t end = params.find(',', start);
+        if (end == std::string::npos)
+            end = params.size();
+        const std::string item = Trim(params.substr(start, end - start));
+        start = end + 1;
+        if (item.empty() || item == "void")
+            continue;
+        if (item == "...") {
+            out.push_back({"...", "..."});
+            continue;
+        }
+        const size_t cut = item.find_last_of(" *");
+        out.push_back({Trim(item.substr(0, cut + 1)), item.substr(cut + 1)});
+    }
+    return out;
+}
+
+bool IsPointer(const std::string& type) { return !type.empty() && type.back() == '*'; }
+
+std::string LuaType(const std::string& type)
+{
+    if (type == "uint8_t" || type == "uint8_t*")
+        return "boolean";
+    if (type == "float" || type == "double" || type == "float*" || type == "double*")
+        return "number";
+    if (type == "const void*")
+        return "lightuserdata";
+    if (type == "const char*" || type == "char*" || type == "const uint8_t*")
+        return "string";
+    if (type == "ServerSettings*" || type == "PluginInfo*" || type == "const char**" || type == "const uint64_t*")
+        return "table";
+    return "integer";
+}
+
+std::string Join(const std::vector<std::string>& items)
+{
+    std::string out;
+    for (const auto& item : items)
+        out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+void WriteFunction(std::ostream& out, const Slot& slot)
+{
+    const std::vector<CParam> params = Split(slot.params);
+    std::vector<std::string> inputs;
+    std::vector<std::string> outputs;
+    for (size_t i = 0; i < params.size(); ++i) {
+        const CParam& p = params[i];
+        const bool afterPointer = i > 0 && IsPointer(params[i - 1].type);
+        if (p.type == "size_t" && afterPointer)
+            continue;
+        if (p.type == "...") {
+            inputs.back() = "text, ...";
+        } else if (p.type == "char*" || (IsPointer(p.type) && p.type.compare(0, 6, "const ") != 0)) {
+            outputs.push_back(p.name + ": " + LuaType(p.type));
+        } else {
+            inputs.push_back(p.name);
+        }
+    }
+    const std::string result = slot.result;
+    std::string results;
+    if (outputs.empty())
+        results = result == "void" ? "nothing" : LuaType(result);
+    else if (result == "int32_t")
+        results = Join(outputs) + " (nil on failure)";
+    else
+        results = LuaType(result) + ", " + Join(outputs);
+    out << "| " << slot.slot << " | `tazu." << slot.name << "(" << Join(inputs) << ")` | " << results << " |\n";
+}
+
+void WriteCallback(std::ostream& out, const Slot& slot)
+{
+    const std::vector<CParam> params = Split(slot.params);
+    std::vector<std::string> args;
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (params[i].type == "size_t" && i > 0 && IsPointer(params[i - 1].type))
+            continue;
+        args.push_back(params[i].name);
+    }
+    const std::string result = slot.result;
+    std::string answer = result == "void" ? "not used" : "false refuses";
+    for (const auto& p : params) {
+        if (p.type == "char*")
+            answer += "; a string becomes the new " + p.name;
+    }
+    out << "| " << slot.slot << " | `function " << slot.name << "(" << Join(args) << ")` | " << answer << " |\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: tazu-lua-reference OUTPUT.md\n";
+        return 2;
+    }
+    std::ofstream out(argv[1]);
+    out << "# Lua names of the server functions and callbacks\n\n"
+           "Generated by the build from the slot lists of `tazu_plugin.h`; do not edit.\n"
+           "Each function's meaning, failure value and error codes are in its comment there.\n\n"
+           "Arguments and results: numbers are Lua integers or floats, `uint8_t` values are booleans,\n"
+           "text buffers and out-parameters come back as results. A function that returns its\n"
+           "error code and has results gives nil when it fails: read `tazu.last_error()`, and\n"
+           "compare with `tazu.Ok`, `tazu.NotFound`, `tazu.OutputTruncated`, `tazu.InputTooLong`,\n"
+           "`tazu.OutOfRange`, `tazu.NullPointer`, `tazu.NoFreeSlot`, `tazu.NameRejected`,\n"
+           "`tazu.RequestFailed`. Functions that take `text, ...` format with `string.format` when\n"
+           "more arguments follow the text.\n\n"
+           "## Functions (" << sizeof FUNCTIONS / sizeof FUNCTIONS[0] << ")\n\n"
+           "| slot | Lua call | results |\n|---|---|---|\n";
+    for (const auto& slot : FUNCTIONS)
+        WriteFunction(out, slot);
+    out << "\n## Callbacks (" << sizeof CALLBACKS / sizeof CALLBACKS[0] << ")\n\n"
+           "Define a global function of the callback's name in a script. The answer of a yes/no\n"
+           "callback is `false` to refuse (anything else, and an error, is no objection).\n\n"
+           "| slot | Lua function | answer |\n|---|---|---|\n";
+    for (const auto& slot : CALLBACKS)
+        WriteCallback(out, slot);
+    return out ? 0 : 1;
+}

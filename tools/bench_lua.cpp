@@ -1,0 +1,108 @@
+// The cost of the Lua host against a C plugin, through the real plugin
+// manager and function table (no server object: the functions measured
+// answer without one):
+//   - one OnPlayerUpdate delivered to a C callback, and to a Lua function;
+//   - one server function called from C, and from Lua (a Lua loop of 1000
+//     calls, reported per call), for a plain getter and for one with three
+//     out-parameters.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "lua_callbacks.h"
+#include "lua_host.h"
+#include "lua_marshal.h"
+#include "plugins/plugin_manager.h"
+
+namespace {
+
+int g_nUpdates = 0;
+
+void TAZU_CALL CountUpdate(int32_t, int32_t) { ++g_nUpdates; }
+
+const char* const SCRIPT = R"(
+    updates = 0
+    function OnPlayerUpdate(id, kind) updates = updates + 1 end
+    function Versions(n) local v for i = 1, n do v = tazu.GetServerVersion() end return v end
+    function Positions(n) local x for i = 1, n do x = tazu.GetPlayerPosition(0) end return x end
+)";
+
+// One plugin in the manager: a C one or the Lua host with SCRIPT.
+void UseCPlugin()
+{
+    PluginManager().Reset();
+    const int id = PluginManager().RegisterPlugin("c", nullptr);
+    PluginManager().GetCallbacks(id)->OnPlayerUpdate = CountUpdate;
+}
+
+tazu_lua::Script& UseLuaPlugin()
+{
+    PluginManager().Reset();
+    const int id = PluginManager().RegisterPlugin("tazu-lua", nullptr);
+    tazu_lua::g_pFuncs = PluginManager().GetFunctions();
+    tazu_lua::FillCallbacks(PluginManager().GetCallbacks(id));
+    auto& scripts = tazu_lua::Host().Scripts();
+    scripts.clear();
+    scripts.push_back(tazu_lua::CLuaHost::Open("bench.lua", 64u << 20, 100000000));
+    tazu_lua::CLuaHost::RunChunk(*scripts.back(), SCRIPT, std::char_traits<char>::length(SCRIPT), "=bench.lua");
+    return *scripts.back();
+}
+
+void BM_CallbackToC(benchmark::State& state)
+{
+    UseCPlugin();
+    for (auto _ : state)
+        PluginManager().OnPlayerUpdate(nullptr, 0, 0);
+    benchmark::DoNotOptimize(g_nUpdates);
+}
+BENCHMARK(BM_CallbackToC);
+
+void BM_CallbackToLua(benchmark::State& state)
+{
+    UseLuaPlugin();
+    for (auto _ : state)
+        PluginManager().OnPlayerUpdate(nullptr, 0, 0);
+}
+BENCHMARK(BM_CallbackToLua);
+
+void BM_FunctionFromC(benchmark::State& state)
+{
+    PluginFuncs* funcs = PluginManager().GetFunctions();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(funcs->GetServerVersion());
+}
+BENCHMARK(BM_FunctionFromC);
+
+void BM_OutParametersFromC(benchmark::State& state)
+{
+    PluginFuncs* funcs = PluginManager().GetFunctions();
+    float x = 0, y = 0, z = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(funcs->GetPlayerPosition(0, &x, &y, &z));
+}
+BENCHMARK(BM_OutParametersFromC);
+
+// A Lua loop of 1000 calls of `function`, timed per call.
+void RunLuaLoop(benchmark::State& state, const char* function)
+{
+    tazu_lua::Script& script = UseLuaPlugin();
+    lua_State* L = script.L;
+    constexpr int CALLS = 1000;
+    for (auto _ : state) {
+        lua_getglobal(L, function);
+        lua_pushinteger(L, CALLS);
+        lua_call(L, 1, 1);
+        lua_pop(L, 1);
+    }
+    state.SetItemsProcessed(state.iterations() * CALLS);
+}
+
+void BM_FunctionFromLua(benchmark::State& state) { RunLuaLoop(state, "Versions"); }
+BENCHMARK(BM_FunctionFromLua);
+
+void BM_OutParametersFromLua(benchmark::State& state) { RunLuaLoop(state, "Positions"); }
+BENCHMARK(BM_OutParametersFromLua);
+
+}  // namespace
+
+BENCHMARK_MAIN();

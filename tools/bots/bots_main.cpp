@@ -1,0 +1,488 @@
+// tazu-bots: up to 200 headless clients in one process against a server
+// (127.0.0.1:8192 unless told otherwise). Each bot connects, joins under its
+// own name, selects a class, spawns, and walks a small circle or stands still
+// while it sends its synchronisation at a fixed rate; optionally it chats.
+// It prints join times, reports sent and relays received per second, relay
+// latency, gaps in the relayed sequence, disconnects and refusals; --json
+// prints the same as one JSON object. It stops by itself: the bots join (for
+// at most --join-timeout seconds), run for --duration seconds and leave.
+//
+// --compare runs the same load against tazu-bare-relay and then against
+// tazu-server (both started here, on a free loopback port, from the build
+// directory or --bare / --server), with their CPU time and resident memory
+// from /proc, and prints both rows and their ratios.
+//
+// Exit status: 0 when every bot joined and none was disconnected, 1
+// otherwise, 2 for a usage error.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bots/load_run.h"
+#include "bots/proc_usage.h"
+
+namespace {
+
+constexpr int MAX_BOTS = 200;
+
+struct Options {
+    RunOptions run;
+    bool json = false;
+    bool compare = false;
+    std::string serverPath;
+    std::string barePath;
+    std::string perfPlugin;
+    int pid = 0;  // an already running server to measure
+};
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: tazu-bots [HOST [PORT]] [options]\n"
+                 "  --bots N            clients, 1 to %d (default 10)\n"
+                 "  --rate HZ           synchronisation reports per second per bot, 1 to 100 (default 20)\n"
+                 "  --duration S        measured seconds after everybody joined, 1 to 3600 (default 30)\n"
+                 "  --join-timeout S    longest wait for everybody to join (default 60)\n"
+                 "  --join-rate N       connections started per second (default 25)\n"
+                 "  --settle S          wait after the last join before measuring (default 3)\n"
+                 "  --mode walk|stand   what the bots do once spawned (default walk)\n"
+                 "  --spread            one bot every 400 m (nobody in view); default: all within 60 m\n"
+                 "  --chat S            each bot chats about every S seconds (default: never)\n"
+                 "  --password TEXT     the server's password\n"
+                 "  --magic HEX         the join magic (default %08X)\n"
+                 "  --threads N         worker threads (default 4)\n"
+                 "  --pid PID           measure this server process's CPU and memory too\n"
+                 "  --json              one JSON object instead of the text report\n"
+                 "  --quiet             no progress line\n"
+                 "  --compare           bare relay, then tazu-server, on a free loopback port\n"
+                 "  --server PATH       tazu-server for --compare (default: next to this program's folder)\n"
+                 "  --bare PATH         tazu-bare-relay for --compare (default: beside this program)\n"
+                 "  --perf-plugin PATH  plugin giving the server's tick figures in --compare\n"
+                 "                      (default: BUILD/examples/plugins/perf.so when present)\n",
+                 MAX_BOTS, JOIN_MAGIC_CODE);
+}
+
+bool ParseNumber(const char* text, double low, double high, double& out)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (!end || *end != '\0' || !(v >= low && v <= high))
+        return false;
+    out = v;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    int positional = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double v = 0;
+        auto number = [&](double low, double high) { return hasValue && ParseNumber(argv[++i], low, high, v); };
+        if (arg == "--bots") {
+            if (!number(1, MAX_BOTS))
+                return false;
+            options.run.bots.bots = int(v);
+        } else if (arg == "--rate") {
+            if (!number(1, 100))
+                return false;
+            options.run.bots.rateHz = v;
+        } else if (arg == "--duration") {
+            if (!number(1, 3600))
+                return false;
+            options.run.durationSeconds = v;
+        } else if (arg == "--join-timeout") {
+            if (!number(1, 600))
+                return false;
+            options.run.joinTimeoutSeconds = v;
+        } else if (arg == "--settle") {
+            if (!number(0, 600))
+                return false;
+            options.run.settleSeconds = v;
+        } else if (arg == "--join-rate") {
+            if (!number(1, 1000))
+                return false;
+            options.run.joinPerSecond = v;
+        } else if (arg == "--threads") {
+            if (!number(1, 64))
+                return false;
+            options.run.threads = int(v);
+        } else if (arg == "--chat") {
+            if (!number(0.1, 3600))
+                return false;
+            options.run.bots.chatSeconds = v;
+        } else if (arg == "--pid") {
+            if (!number(1, 1e9))
+                return false;
+            options.pid = int(v);
+        } else if (arg == "--mode" && hasValue) {
+            const std::string mode = argv[++i];
+            if (mode != "walk" && mode != "stand")
+                return false;
+            options.run.bots.mode = mode == "walk" ? BotMode::Walk : BotMode::Stand;
+        } else if (arg == "--magic" && hasValue) {
+            char* end = nullptr;
+            const unsigned long magic = std::strtoul(argv[++i], &end, 16);
+            if (!end || *end != '\0' || magic > 0xFFFFFFFFul)
+                return false;
+            options.run.bots.magic = uint32_t(magic);
+        } else if (arg == "--password" && hasValue) {
+            options.run.bots.password = argv[++i];
+        } else if (arg == "--server" && hasValue) {
+            options.serverPath = argv[++i];
+        } else if (arg == "--bare" && hasValue) {
+            options.barePath = argv[++i];
+        } else if (arg == "--perf-plugin" && hasValue) {
+            options.perfPlugin = argv[++i];
+        } else if (arg == "--spread") {
+            options.run.bots.spread = true;
+        } else if (arg == "--json") {
+            options.json = true;
+        } else if (arg == "--quiet") {
+            options.run.progress = false;
+        } else if (arg == "--compare") {
+            options.compare = true;
+        } else if (!arg.empty() && arg[0] != '-' && positional == 0) {
+            options.run.bots.host = arg;
+            ++positional;
+        } else if (!arg.empty() && arg[0] != '-' && positional == 1) {
+            if (!ParseNumber(arg.c_str(), 1, 65535, v))
+                return false;
+            options.run.bots.port = uint16_t(v);
+            ++positional;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- Figures ----
+
+struct Row {
+    std::string target;
+    RunResult result;
+    // From the perf plugin's reports: the pass less its pause, and the main
+    // thread's CPU time per pass.
+    double tickP50Ms = -1, tickP99Ms = -1, tickMaxMs = -1;
+    double cpuP50Ms = -1, cpuP99Ms = -1, cpuMaxMs = -1;
+};
+
+struct Figures {
+    int joined, notJoined, refused;
+    double joinP50, joinP99, joinMax;
+    double sentPerSecond, relaysPerSecond;
+    double relayP50, relayP99, relayMax;
+};
+
+Figures Summarise(RunResult& r)
+{
+    CLoadStats& s = r.stats;
+    Figures f{};
+    f.joined = int(s.joinMs.size());
+    for (const auto& [reason, count] : s.refusals)
+        f.refused += count;
+    f.notJoined = r.bots - f.joined - f.refused;
+    f.joinP50 = Percentile(s.joinMs, 0.50);
+    f.joinP99 = Percentile(s.joinMs, 0.99);
+    f.joinMax = Percentile(s.joinMs, 1.0);
+    const double window = r.windowSeconds > 0 ? r.windowSeconds : 1.0;
+    f.sentPerSecond = double(s.sent) / window;
+    f.relaysPerSecond = double(s.relays) / window;
+    f.relayP50 = s.latency.PercentileUs(0.50) / 1000.0;
+    f.relayP99 = s.latency.PercentileUs(0.99) / 1000.0;
+    f.relayMax = double(s.latency.MaxUs()) / 1000.0;
+    return f;
+}
+
+std::string JsonEscape(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20)
+            out += c;
+    }
+    return out;
+}
+
+void PrintJsonRow(Row& row, const Options& options)
+{
+    const Figures f = Summarise(row.result);
+    const CLoadStats& s = row.result.stats;
+    std::printf("{\"target\":\"%s\",\"bots\":%d,\"rate_hz\":%g,\"spread\":%s,\"window_s\":%.2f,"
+                "\"joined\":%d,\"not_joined\":%d,\"join_ms\":{\"p50\":%.1f,\"p99\":%.1f,\"max\":%.1f},"
+                "\"sent_per_s\":%.0f,\"relays_per_s\":%.0f,\"relay_ms\":{\"p50\":%.3f,\"p99\":%.3f,\"max\":%.3f},"
+                "\"relay_gaps\":%llu,\"relays_late\":%llu,\"chat_sent\":%llu,\"chat_received\":%llu,"
+                "\"disconnects\":%d,\"refusals\":{",
+                JsonEscape(row.target).c_str(), row.result.bots, options.run.bots.rateHz,
+                options.run.bots.spread ? "true" : "false", row.result.windowSeconds, f.joined, f.notJoined,
+                f.joinP50, f.joinP99, f.joinMax, f.sentPerSecond, f.relaysPerSecond, f.relayP50, f.relayP99,
+                f.relayMax, (unsigned long long)s.gaps, (unsigned long long)s.late, (unsigned long long)s.chatSent,
+                (unsigned long long)s.chatReceived, s.disconnects);
+    bool first = true;
+    for (const auto& [reason, count] : s.refusals) {
+        std::printf("%s\"%s\":%d", first ? "" : ",", JsonEscape(reason).c_str(), count);
+        first = false;
+    }
+    std::printf("}");
+    if (row.result.process.measured)
+        std::printf(",\"cpu_percent\":%.1f,\"rss_kib\":%ld", row.result.process.cpuPercent,
+                    row.result.process.rssKiB);
+    if (row.tickP50Ms >= 0)
+        std::printf(",\"tick_ms\":{\"p50\":%.3f,\"p99\":%.3f,\"max\":%.3f},\"tick_cpu_ms\":{\"p50\":%.3f,"
+                    "\"p99\":%.3f,\"max\":%.3f}",
+                    row.tickP50Ms, row.tickP99Ms, row.tickMaxMs, row.cpuP50Ms, row.cpuP99Ms, row.cpuMaxMs);
+    std::printf("}");
+}
+
+void PrintTextRow(Row& row)
+{
+    const Figures f = Summarise(row.result);
+    const CLoadStats& s = row.result.stats;
+    std::printf("%s: %d bots, measured %.1f s\n", row.target.c_str(), row.result.bots, row.result.windowSeconds);
+    std::printf("  joined         %d (not joined %d, refused %d)\n", f.joined, f.notJoined, f.refused);
+    for (const auto& [reason, count] : s.refusals)
+        std::printf("    refused: %s x%d\n", reason.c_str(), count);
+    std::printf("  join time      p50 %.1f ms  p99 %.1f ms  max %.1f ms\n", f.joinP50, f.joinP99, f.joinMax);
+    std::printf("  sent           %.0f reports/s\n", f.sentPerSecond);
+    std::printf("  relays         %.0f /s  (gaps %llu, late %llu)\n", f.relaysPerSecond,
+                (unsigned long long)s.gaps, (unsigned long long)s.late);
+    std::printf("  relay latency  p50 %.2f ms  p99 %.2f ms  max %.2f ms\n", f.relayP50, f.relayP99, f.relayMax);
+    if (s.chatSent > 0)
+        std::printf("  chat           %llu sent, %llu lines received\n", (unsigned long long)s.chatSent,
+                    (unsigned long long)s.chatReceived);
+    std::printf("  disconnects    %d\n", s.disconnects);
+    if (row.result.process.measured)
+        std::printf("  server         CPU %.1f %% of one core, RSS %.1f MiB\n", row.result.process.cpuPercent,
+                    double(row.result.process.rssKiB) / 1024.0);
+    if (row.tickP50Ms >= 0)
+        std::printf("  server tick    p50 %.3f ms  p99 %.3f ms  max %.3f ms (CPU p50 %.3f ms  p99 %.3f ms  max %.3f ms)\n",
+                    row.tickP50Ms, row.tickP99Ms, row.tickMaxMs, row.cpuP50Ms, row.cpuP99Ms, row.cpuMaxMs);
+}
+
+double Ratio(double a, double b)
+{
+    return b > 0 ? a / b : 0.0;
+}
+
+void PrintRatios(Row& bare, Row& server, bool json)
+{
+    const Figures b = Summarise(bare.result), s = Summarise(server.result);
+    const double cpu = Ratio(server.result.process.cpuPercent, bare.result.process.cpuPercent);
+    const double rss = Ratio(double(server.result.process.rssKiB), double(bare.result.process.rssKiB));
+    const double relays = Ratio(s.relaysPerSecond, b.relaysPerSecond);
+    const double p99 = Ratio(s.relayP99, b.relayP99);
+    if (json) {
+        std::printf("\"ratios\":{\"cpu\":%.2f,\"rss\":%.2f,\"relays_per_s\":%.2f,\"relay_p99\":%.2f,"
+                    "\"relay_p99_extra_ms\":%.3f}",
+                    cpu, rss, relays, p99, s.relayP99 - b.relayP99);
+        return;
+    }
+    std::printf("server / bare relay: CPU x%.2f, RSS x%.2f, relays/s x%.2f, relay p99 x%.2f (%+.2f ms)\n", cpu, rss,
+                relays, p99, s.relayP99 - b.relayP99);
+}
+
+bool AllIn(Row& row)
+{
+    return int(row.result.stats.joinMs.size()) == row.result.bots && row.result.stats.disconnects == 0;
+}
+
+// ---- --compare ----
+
+uint16_t FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(fd);
+    return port;
+}
+
+bool Exists(const std::string& path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+std::string MakeDirectory(const char* tag)
+{
+    std::string pattern = std::string("/tmp/tazu-bots-") + tag + "-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const char* made = mkdtemp(buffer.data());
+    return made ? made : "";
+}
+
+long FileSize(const std::string& path)
+{
+    std::ifstream file(path, std::ios::ate | std::ios::binary);
+    return file ? long(file.tellg()) : 0;
+}
+
+// The perf plugin's reports written to the log within the measured window
+// (between the two byte offsets): the median of their p50s, the largest of
+// their p99s and maximums.
+void ReadTickFigures(const std::string& logPath, long from, long to, Row& row)
+{
+    std::ifstream log(logPath, std::ios::binary);
+    log.seekg(from);
+    std::string line;
+    std::vector<double> p50s, cpu50s;
+    while (log.tellg() >= 0 && long(log.tellg()) < to && std::getline(log, line)) {
+        const size_t at = line.find("tick p50 ");
+        double p50 = 0, p99 = 0, max = 0, cpu50 = 0, cpu99 = 0, cpuMax = 0;
+        if (at == std::string::npos ||
+            std::sscanf(line.c_str() + at, "tick p50 %lf ms p99 %lf ms max %lf ms, cpu p50 %lf ms p99 %lf ms max %lf ms",
+                        &p50, &p99, &max, &cpu50, &cpu99, &cpuMax) != 6)
+            continue;
+        p50s.push_back(p50);
+        cpu50s.push_back(cpu50);
+        row.tickP99Ms = std::max(row.tickP99Ms, p99);
+        row.tickMaxMs = std::max(row.tickMaxMs, max);
+        row.cpuP99Ms = std::max(row.cpuP99Ms, cpu99);
+        row.cpuMaxMs = std::max(row.cpuMaxMs, cpuMax);
+    }
+    if (!p50s.empty()) {
+        row.tickP50Ms = Percentile(p50s, 0.5);
+        row.cpuP50Ms = Percentile(cpu50s, 0.5);
+    }
+}
+
+bool RunTarget(const std::string& name, const std::vector<std::string>& argv, const std::string& directory,
+               uint16_t port, Options& options, Row& row)
+{
+    const std::string logPath = directory + "/output.txt";
+    const int pid = StartProgram(argv, directory, logPath);
+    if (pid < 0) {
+        std::fprintf(stderr, "tazu-bots: could not start %s\n", argv[0].c_str());
+        return false;
+    }
+    // Give it a moment to open its port; the bots' connection attempts
+    // repeat for ten seconds anyway.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (options.run.progress)
+        std::fprintf(stderr, "tazu-bots: %s (pid %d) on 127.0.0.1:%u\n", name.c_str(), pid, unsigned(port));
+    RunOptions run = options.run;
+    run.bots.host = "127.0.0.1";
+    run.bots.port = port;
+    // The server's own log; the perf plugin writes there.
+    const std::string serverLog = directory + "/server_log.txt";
+    long windowFrom = 0, windowTo = 0;
+    run.onWindow = [&](bool opening) { (opening ? windowFrom : windowTo) = FileSize(serverLog); };
+    row.target = name;
+    row.result = RunLoad(run, pid);
+    StopProgram(pid, 5000);
+    ReadTickFigures(serverLog, windowFrom, windowTo, row);
+    return true;
+}
+
+int Compare(Options& options)
+{
+    const std::string here = ExecutableDirectory();
+    const std::string server = options.serverPath.empty() ? here + "/../tazu-server" : options.serverPath;
+    const std::string bare = options.barePath.empty() ? here + "/tazu-bare-relay" : options.barePath;
+    std::string perf = options.perfPlugin.empty() ? here + "/../examples/plugins/perf.so" : options.perfPlugin;
+    if (!Exists(server) || !Exists(bare)) {
+        std::fprintf(stderr, "tazu-bots: --compare needs %s and %s (see --server and --bare)\n", server.c_str(),
+                     bare.c_str());
+        return 2;
+    }
+    if (!Exists(perf))
+        perf.clear();
+    // The perf plugin's report interval: several reports within the window.
+    setenv("TAZU_PERF_SECONDS", "5", 1);
+
+    Row bareRow, serverRow;
+    const uint16_t barePort = FreeUdpPort();
+    const std::string bareDir = MakeDirectory("bare");
+    std::vector<std::string> bareArgs = {bare, "--port", std::to_string(barePort)};
+    if (!options.run.bots.password.empty()) {
+        bareArgs.push_back("--password");
+        bareArgs.push_back(options.run.bots.password);
+    }
+    if (bareDir.empty() || !RunTarget("bare relay", bareArgs, bareDir, barePort, options, bareRow))
+        return 1;
+
+    const uint16_t serverPort = FreeUdpPort();
+    const std::string serverDir = MakeDirectory("server");
+    if (serverDir.empty())
+        return 1;
+    {
+        std::ofstream config(serverDir + "/server.cfg");
+        config << "port " << serverPort << "\nmaxplayers 100\nbindhost 127.0.0.1\n";
+        if (!options.run.bots.password.empty())
+            config << "password " << options.run.bots.password << "\n";
+        if (!perf.empty()) {
+            const std::string plugins = serverDir + "/plugins";
+            const std::string copy = "mkdir -p '" + plugins + "' && cp '" + perf + "' '" + plugins + "/perf.so'";
+            if (std::system(copy.c_str()) == 0)
+                config << "plugins perf\n";
+        }
+    }
+    std::vector<std::string> serverArgs = {server};
+    if (geteuid() == 0)
+        serverArgs.push_back("-allow-server-runas-root");
+    if (!RunTarget("tazu-server", serverArgs, serverDir, serverPort, options, serverRow))
+        return 1;
+
+    if (options.json) {
+        std::printf("{\"rows\":[");
+        PrintJsonRow(bareRow, options);
+        std::printf(",");
+        PrintJsonRow(serverRow, options);
+        std::printf("],");
+        PrintRatios(bareRow, serverRow, true);
+        std::printf(",\"cores\":%ld}\n", sysconf(_SC_NPROCESSORS_ONLN));
+    } else {
+        PrintTextRow(bareRow);
+        PrintTextRow(serverRow);
+        PrintRatios(bareRow, serverRow, false);
+        std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    return AllIn(bareRow) && AllIn(serverRow) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        Usage();
+        return 2;
+    }
+    if (options.compare)
+        return Compare(options);
+
+    Row row;
+    row.target = options.run.bots.host + ":" + std::to_string(options.run.bots.port);
+    row.result = RunLoad(options.run, options.pid);
+    if (options.json) {
+        PrintJsonRow(row, options);
+        std::printf("\n");
+    } else {
+        PrintTextRow(row);
+    }
+    return AllIn(row) ? 0 : 1;
+}
