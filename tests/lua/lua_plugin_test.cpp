@@ -168,6 +168,19 @@ TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
             if text == "hog" then hoard = string.rep("x", 8 * 1024 * 1024) end
             explode(text)
         end
+        -- A coroutine that lives across calls is charged only while it runs.
+        local worker = coroutine.wrap(function()
+            while true do
+                for i = 1, 5000 do end
+                coroutine.yield()
+                if spin then while true do end end
+            end
+        end)
+        function OnPlayerCommand(id, command)
+            for i = 1, 10 do worker() end
+            if command == "spin" then spin = true; worker() end
+            print("worked")
+        end
     )";
     const std::string good = R"(
         function OnPlayerChat(id, text) print("good heard", text) end
@@ -189,6 +202,19 @@ TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
     client->Send(MSG_CHAT, Text16("loop"));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/good.lua] good heard\tloop"); }));
     EXPECT_TRUE(out.ContainsPart("Lua error in scripts/bad.lua (OnPlayerChat): scripts/bad.lua:6: instruction budget exhausted"));
+
+    auto worked = [&] {
+        int count = 0;
+        for (const auto& line : out.Lines())
+            count += line == "[scripts/bad.lua] worked";
+        return count;
+    };
+    for (int i = 0; i < 5; ++i)
+        client->Send(MSG_COMMAND, Text16("work"));
+    ASSERT_TRUE(fixture.TickUntil([&] { return worked() == 5; }));
+    client->Send(MSG_COMMAND, Text16("spin"));
+    ASSERT_TRUE(fixture.TickUntil([&] { return out.ContainsPart("(OnPlayerCommand)"); }));
+    EXPECT_TRUE(out.ContainsPart("Lua error in scripts/bad.lua (OnPlayerCommand): scripts/bad.lua:20: scripts/bad.lua:15: instruction budget exhausted"));
 
     client->Send(MSG_CHAT, Text16("hog"));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/good.lua] good heard\thog"); }));
