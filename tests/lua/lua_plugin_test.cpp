@@ -109,8 +109,12 @@ TEST(LuaPlugin, CallbacksReachEveryScriptInOrderAndAnyFalseRefuses)
     auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_LT(at("[scripts/a_first.lua] first connect\t0\tRenamed"), at("[scripts/b_second.lua] second connect\t0"));
 
-    TestClient* refused = JoinPlayer(fixture, "Refused");
-    EXPECT_EQ(refused, nullptr);
+    TestClient* refused = fixture.ConnectClient();
+    ASSERT_NE(refused, nullptr);
+    JoinRequest request;
+    request.name = "Refused";
+    refused->Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
+    EXPECT_TRUE(fixture.WaitFor(*refused, MSG_JOIN_REFUSED).has_value());
 
     guest->Drain();
     guest->Send(MSG_CHAT, Text16("blocked"));
@@ -122,6 +126,35 @@ TEST(LuaPlugin, CallbacksReachEveryScriptInOrderAndAnyFalseRefuses)
     EXPECT_TRUE(out.Contains("[scripts/a_first.lua] first chat\tblocked"));
     EXPECT_TRUE(out.Contains("[scripts/b_second.lua] second chat\tblocked"));
     EXPECT_TRUE(out.Contains("[scripts/b_second.lua] second chat\tpasses"));
+}
+
+TEST(LuaPlugin, CallbackArgumentsArriveInLuaTypes)
+{
+    const std::string script = R"(
+        function OnPerformanceReport(count, names, micros) print("report", count, names[1], micros[2], #names) end
+        function OnClientData(id, data) print("data", id, #data, data:byte(2), data:sub(3)) end
+        function OnPlayerBurningChange(id, burning) print("burning", id, burning) end
+        function OnServerFrame(seconds) print("frame", seconds) end
+        function OnConnectionRequest(name) return string.rep("n", 40) end
+    )";
+    ServerFixture fixture(WithScripts({{"args.lua", script}}));
+    ASSERT_TRUE(fixture.Started());
+    const char* names[] = {"network", "players"};
+    const uint64_t micros[] = {7, 9000000000ull};
+    PluginManager().OnPerformanceReport(2, names, micros);
+    const uint8_t data[] = {'a', 0, 'x', 'y'};
+    PluginManager().OnClientData(nullptr, 3, data, sizeof data);
+    PluginManager().OnPlayerBurningChange(nullptr, 4, true);
+    PluginManager().OnServerFrame(0.25f);
+    // A returned name longer than the buffer is cut to fit it.
+    char name[24] = "Asker";
+    EXPECT_TRUE(PluginManager().OnConnectionRequest(name, sizeof name, "", "127.0.0.1"));
+    EXPECT_EQ(std::string(name), std::string(23, 'n'));
+    const auto& out = fixture.Output();
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] report\t2\tnetwork\t9000000000\t2"));
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] data\t3\t4\t0\txy"));
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] burning\t4\ttrue"));
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] frame\t0.25"));
 }
 
 TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
