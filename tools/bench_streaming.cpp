@@ -21,19 +21,12 @@
 #include "platform/server_config.h"
 #include "players/player_pool.h"
 #include "streaming/streamer.h"
+#include "support/counting_sink.h"
 #include "support/fake_kinds.h"
 #include "support/fake_host.h"
 #include "world/world_settings.h"
 
 namespace {
-
-class CCountingSink final : public IMessageSink {
-public:
-    void SendToPlayer(int, const BitWriter& message, int, int) override { bytes += message.ByteCount(); }
-    void SendToAllExcept(int, const BitWriter& message, int, int) override { bytes += message.ByteCount(); }
-    void SendToAll(const BitWriter& message, int, int) override { bytes += message.ByteCount(); }
-    uint64_t bytes = 0;
-};
 
 enum class Layout { Spread, OneSpot };
 

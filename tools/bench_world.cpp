@@ -18,17 +18,10 @@
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
+#include "support/counting_sink.h"
 #include "world/world_settings.h"
 
 namespace {
-
-class CCountingSink final : public IMessageSink {
-public:
-    void SendToPlayer(int, const BitWriter& message, int, int) override { bytes += message.ByteCount(); }
-    void SendToAllExcept(int, const BitWriter& message, int, int) override { bytes += message.ByteCount(); }
-    void SendToAll(const BitWriter& message, int, int) override { bytes += message.ByteCount(); }
-    uint64_t bytes = 0;
-};
 
 struct World {
     World()

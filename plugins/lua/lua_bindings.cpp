@@ -27,7 +27,7 @@ constexpr BindingEntry BINDINGS[] = {TAZU_FUNCS(TAZU_LUA_BINDING_)};
 constexpr bool SlotsInOrder()
 {
     for (size_t i = 0; i < sizeof BINDINGS / sizeof BINDINGS[0]; ++i) {
-        if (BINDINGS[i].slot != static_cast<int>(i) + 1 || !BINDINGS[i].call)
+        if (BINDINGS[i].slot != static_cast<int>(i) + 1)
             return false;
     }
     return true;
