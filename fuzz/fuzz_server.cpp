@@ -19,6 +19,7 @@
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
+#include "world/vehicle.h"
 #include "world/world_tables.h"
 #include "plugins/plugin_manager.h"
 
@@ -76,19 +77,21 @@ CManualClock& Clock()
 
 namespace {
 
-// One pickup, object and checkpoint (id 0 each, after the reset) and one key
-// bind where the joined player stands, spawned and streamed, so that claims,
+// One pickup, object and checkpoint (id 0 each, after the reset), one car
+// (id 1) and one key bind where the joined player stands, spawned and streamed, so that claims,
 // shots, touches, crossings and bind reports get past their lookups.
 void PlaceWorldEntities(CServer& server, CPlayer& player)
 {
     server.GetPickupPool()->DestroyAll();
     server.GetObjectPool()->DestroyAll();
     server.GetCheckpointPool()->DestroyAll();
+    server.GetVehiclePool()->DestroyAll();
     server.GetWorldTables().KeyBinds().ResetAll(false);
     player.m_bSpawned = true;
     server.GetPickupPool()->Create(1239, uint16_t(1), 5, Vector3(), uint8_t(255), true);
     server.GetObjectPool()->Create(uint16_t(1337), uint16_t(1), Vector3(), uint8_t(255));
     server.GetCheckpointPool()->Create(-1, uint16_t(1), false, Vector3(), CheckpointColour(), 2.0f);
+    server.GetVehiclePool()->Create(130, 1, Vector3(), 0.0f, 1, 1);
     server.GetWorldTables().KeyBinds().Set(0, true, 1, 2, 3);
     if (IPlayerStreaming* streaming = server.GetPlayerPool()->GetStreaming())
         streaming->UpdatePlayer(player);

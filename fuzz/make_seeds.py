@@ -160,6 +160,21 @@ def main():
     write("handlers_sync", "passenger", message(sync[150], JOINED | SPAWN, seq + block("HBBB", 12, 80, 0, 2)))
     write("handlers_sync", "unjoined", message(sync[147], CONNECTED, seq + on_foot()))
 
+    # The car of the spawned setup is vehicle 1.
+    write("handlers_sync", "unoccupied", message(sync[151], JOINED | SPAWN, struct.pack(">HH", 1, 0) + vehicle))
+    cars = family([170, 171, 178, 179, 180, 189])
+    spawned = JOINED | SPAWN
+    write("handlers_vehicles", "enter-driver", message(cars[170], spawned, struct.pack(">HBBB", 1, 15, 1, 18)))
+    write("handlers_vehicles", "enter-passenger-done",
+          message(cars[170], spawned, struct.pack(">HBBB", 1, 16, 2, 17)) + message(cars[171], spawned, b""))
+    write("handlers_vehicles", "enter-bad-door", message(cars[170], spawned, struct.pack(">HBBB", 1, 0, 7, 18)))
+    write("handlers_vehicles", "enter-unspawned", message(cars[170], JOINED, struct.pack(">HBBB", 1, 15, 1, 18)))
+    write("handlers_vehicles", "wreck", message(cars[178], spawned, struct.pack(">HIB", 1, 5, 1)))
+    write("handlers_vehicles", "status-bits",
+          message(cars[179], spawned, struct.pack(">HB", 1, 1)) + message(cars[189], spawned, struct.pack(">HB", 1, 1)))
+    write("handlers_vehicles", "radio", message(cars[180], spawned, struct.pack(">HB", 1, 200)))
+    write("handlers_vehicles", "short", message(cars[178], spawned, b"\x00"))
+
     players = family([155, 156, 157, 164, 165, 166, 167, 168, 169, 172, 173, 174, 175, 176, 185])
     vec = lambda x, y, z: block("3f", x, y, z)
     launch = b"\x10" + vec(10.0, 20.0, 5.0) + vec(0, 1, 0) + block("4f", 0, 0, 0, 1)

@@ -30,8 +30,23 @@ void* LimitedAlloc(void* context, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
+// The budget is counted in steps of this many instructions.
+constexpr uint32_t BUDGET_STEP = 1000;
+
+Script& ScriptOf(lua_State* L)
+{
+    return **static_cast<Script**>(lua_getextraspace(L));
+}
+
+// Counts for every thread of the script: coroutines inherit the hook and the
+// extra space from the main thread, so a loop inside one is caught too, and
+// a long-lived coroutine is charged only to the calls that resume it.
 void BudgetHook(lua_State* L, lua_Debug* ar)
 {
+    Script& script = ScriptOf(L);
+    script.spent += static_cast<uint64_t>(lua_gethookcount(L));
+    if (script.depth == 0 || script.spent < script.instructions)
+        return;
     // Named by the line that was running, as other errors are.
     lua_getinfo(L, "Sl", ar);
     luaL_error(L, "%s:%d: instruction budget exhausted (a runaway loop?)", ar->short_src, ar->currentline);
@@ -105,6 +120,8 @@ std::unique_ptr<Script> CLuaHost::Open(const std::string& name, size_t limitByte
     if (!script->L)
         return nullptr;
     lua_State* L = script->L;
+    *static_cast<Script**>(lua_getextraspace(L)) = script.get();
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(instructions < BUDGET_STEP ? instructions : BUDGET_STEP));
     luaL_openlibs(L);
     OpenTazuLibrary(L);
     lua_pushlightuserdata(L, script.get());
@@ -131,10 +148,9 @@ bool CLuaHost::Call(Script& script, const char* what, int args)
     // The budget runs from the outermost call: a loop that keeps raising
     // callbacks into its own script cannot renew it.
     if (script.depth++ == 0)
-        lua_sethook(L, BudgetHook, LUA_MASKCOUNT, static_cast<int>(script.instructions > 0x7FFFFFFF ? 0x7FFFFFFF : script.instructions));
+        script.spent = 0;
     const int status = lua_pcall(L, args, 1, handler);
-    if (--script.depth == 0)
-        lua_sethook(L, nullptr, 0, 0);
+    --script.depth;
     if (status == LUA_OK)
         return true;
     std::string text = status == LUA_ERRMEM ? "not enough memory (limit " + std::to_string(script.limitBytes / 1024) + " KiB)"

@@ -22,6 +22,7 @@ struct Script {
     size_t usedBytes = 0;
     size_t limitBytes = 0;
     uint32_t instructions = 0;  // budget of one outermost call
+    uint64_t spent = 0;         // instructions that call has run, in steps
     int depth = 0;              // nested calls into this script
     ~Script();
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "entities/entity_hold.h"
+#include "entities/sector_grid.h"
 #include "net/network.h"
 #include "players/player.h"
 #include "shared/message_ids.h"
@@ -350,7 +351,7 @@ bool ConfirmPassengerSeat(CVehiclePool& pool, CPlayer& player, int vehicleId, in
         return false;
     CVehicle* vehicle = pool.Get(vehicleId);
     if (vehicle && seat >= 0 && seat < VEHICLE_PASSENGER_SEATS && vehicle->m_abyPassenger[seat] == player.GetId()) {
-        player.m_vecPosition = vehicle->m_vecPosition;
+        SetEntityPosition(player, vehicle->m_vecPosition);  // through the grid, like every stored position
         if (vehicle->m_abyPassengerState[seat] == SEAT_TAKEN)
             return true;
         if (vehicle->GetWireId() == player.m_usEntryVehicle && vehicle->m_abyPassengerState[seat] == SEAT_RESERVED &&

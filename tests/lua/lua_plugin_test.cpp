@@ -109,8 +109,12 @@ TEST(LuaPlugin, CallbacksReachEveryScriptInOrderAndAnyFalseRefuses)
     auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_LT(at("[scripts/a_first.lua] first connect\t0\tRenamed"), at("[scripts/b_second.lua] second connect\t0"));
 
-    TestClient* refused = JoinPlayer(fixture, "Refused");
-    EXPECT_EQ(refused, nullptr);
+    TestClient* refused = fixture.ConnectClient();
+    ASSERT_NE(refused, nullptr);
+    JoinRequest request;
+    request.name = "Refused";
+    refused->Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
+    EXPECT_TRUE(fixture.WaitFor(*refused, MSG_JOIN_REFUSED).has_value());
 
     guest->Drain();
     guest->Send(MSG_CHAT, Text16("blocked"));
@@ -124,6 +128,35 @@ TEST(LuaPlugin, CallbacksReachEveryScriptInOrderAndAnyFalseRefuses)
     EXPECT_TRUE(out.Contains("[scripts/b_second.lua] second chat\tpasses"));
 }
 
+TEST(LuaPlugin, CallbackArgumentsArriveInLuaTypes)
+{
+    const std::string script = R"(
+        function OnPerformanceReport(count, names, micros) print("report", count, names[1], micros[2], #names) end
+        function OnClientData(id, data) print("data", id, #data, data:byte(2), data:sub(3)) end
+        function OnPlayerBurningChange(id, burning) print("burning", id, burning) end
+        function OnServerFrame(seconds) print("frame", seconds) end
+        function OnConnectionRequest(name) return string.rep("n", 40) end
+    )";
+    ServerFixture fixture(WithScripts({{"args.lua", script}}));
+    ASSERT_TRUE(fixture.Started());
+    const char* names[] = {"network", "players"};
+    const uint64_t micros[] = {7, 9000000000ull};
+    PluginManager().OnPerformanceReport(2, names, micros);
+    const uint8_t data[] = {'a', 0, 'x', 'y'};
+    PluginManager().OnClientData(nullptr, 3, data, sizeof data);
+    PluginManager().OnPlayerBurningChange(nullptr, 4, true);
+    PluginManager().OnServerFrame(0.25f);
+    // A returned name longer than the buffer is cut to fit it.
+    char name[24] = "Asker";
+    EXPECT_TRUE(PluginManager().OnConnectionRequest(name, sizeof name, "", "127.0.0.1"));
+    EXPECT_EQ(std::string(name), std::string(23, 'n'));
+    const auto& out = fixture.Output();
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] report\t2\tnetwork\t9000000000\t2"));
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] data\t3\t4\t0\txy"));
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] burning\t4\ttrue"));
+    EXPECT_TRUE(out.Contains("[scripts/args.lua] frame\t0.25"));
+}
+
 TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
 {
     const std::string bad = R"(
@@ -134,6 +167,19 @@ TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
             if text == "loop" then while true do end end
             if text == "hog" then hoard = string.rep("x", 8 * 1024 * 1024) end
             explode(text)
+        end
+        -- A coroutine that lives across calls is charged only while it runs.
+        local worker = coroutine.wrap(function()
+            while true do
+                for i = 1, 5000 do end
+                coroutine.yield()
+                if spin then while true do end end
+            end
+        end)
+        function OnPlayerCommand(id, command)
+            for i = 1, 10 do worker() end
+            if command == "spin" then spin = true; worker() end
+            print("worked")
         end
     )";
     const std::string good = R"(
@@ -156,6 +202,19 @@ TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
     client->Send(MSG_CHAT, Text16("loop"));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/good.lua] good heard\tloop"); }));
     EXPECT_TRUE(out.ContainsPart("Lua error in scripts/bad.lua (OnPlayerChat): scripts/bad.lua:6: instruction budget exhausted"));
+
+    auto worked = [&] {
+        int count = 0;
+        for (const auto& line : out.Lines())
+            count += line == "[scripts/bad.lua] worked";
+        return count;
+    };
+    for (int i = 0; i < 5; ++i)
+        client->Send(MSG_COMMAND, Text16("work"));
+    ASSERT_TRUE(fixture.TickUntil([&] { return worked() == 5; }));
+    client->Send(MSG_COMMAND, Text16("spin"));
+    ASSERT_TRUE(fixture.TickUntil([&] { return out.ContainsPart("(OnPlayerCommand)"); }));
+    EXPECT_TRUE(out.ContainsPart("Lua error in scripts/bad.lua (OnPlayerCommand): scripts/bad.lua:20: scripts/bad.lua:15: instruction budget exhausted"));
 
     client->Send(MSG_CHAT, Text16("hog"));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/good.lua] good heard\thog"); }));

@@ -267,3 +267,14 @@ TEST_F(PluginFunctionsTest, StopServerSetsTheStopFlag)
 }
 
 }  // namespace
+
+TEST_F(PluginFunctionsTest, EverySlotOfTheTableHasAnImplementation)
+{
+    std::vector<std::string> empty;
+#define TAZU_EXPECT_FILLED_(slot, result, name, params) \
+    if (m_funcs->name == nullptr)                          \
+        empty.push_back(std::to_string(slot) + " " #name);
+    TAZU_FUNCS(TAZU_EXPECT_FILLED_)
+#undef TAZU_EXPECT_FILLED_
+    EXPECT_TRUE(empty.empty()) << "slots without an implementation: " << ::testing::PrintToString(empty);
+}

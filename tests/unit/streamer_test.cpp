@@ -200,6 +200,19 @@ TEST_F(StreamerTest, TheAverageVelocityLooksFortyTimesAhead)
     EXPECT_FALSE(m_streamer->IsStreamedIn(0, EntityKind::Pickup, 1));
 }
 
+TEST_F(StreamerTest, TheVelocityHistoryKeepsTheLastFiveOldestFirstAndTheirMean)
+{
+    CPlayer& a = AddPlayer(0, 0.0f, 0.0f);
+    for (int i = 1; i <= 6; ++i)
+        PushVelocity(a, Vector3(static_cast<float>(i), 0.0f, -static_cast<float>(i)));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(a.m_avecVelocityHistory[i], Vector3(static_cast<float>(i + 2), 0.0f, -static_cast<float>(i + 2)));
+    EXPECT_EQ(a.m_vecVelocityAverage, Vector3(4.0f, 0.0f, -4.0f));
+    ClearVelocityHistory(a);
+    EXPECT_EQ(a.m_vecVelocityAverage, Vector3());
+    EXPECT_EQ(a.m_avecVelocityHistory[4], Vector3());
+}
+
 TEST_F(StreamerTest, FromAVehicleTheVehiclesPositionCounts)
 {
     // The player's own position lags behind its vehicle's.

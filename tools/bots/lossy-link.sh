@@ -1,57 +1,43 @@
 #!/usr/bin/env bash
-# The load of tazu-bots through a lossy, slow link built on this machine: two
-# network namespaces joined by a veth pair whose both ends drop and delay
-# datagrams (the kernel's netem queue, from iproute2). The server runs in one
-# namespace on 10.77.0.1, the bots in the other on 10.77.0.2; nothing leaves
-# the machine. Needs root. A tool run, not part of the suite.
+# The load of tazu-bots through a lossy, slow link on loopback: the bots
+# connect to tazu-lossy-proxy, which forwards to a tazu-server started here,
+# dropping and delaying datagrams both ways. Nothing leaves the machine. A
+# tool run, not part of the suite; it ends by itself.
 #
 #   tools/bots/lossy-link.sh BUILD_DIR LOSS% DELAY_MS JITTER_MS [tazu-bots options...]
 #   e.g. tools/bots/lossy-link.sh build 20 100 50 --bots 20 --rate 10 --duration 60 --chat 10
 #
-# Prints the bots' report (add --json for one JSON object). Set
-# TAZU_SERVER to run another tazu-server binary (an older build, say).
+# Prints the bots' report (add --json for one JSON object). TAZU_SERVER runs
+# another tazu-server binary (an older build, say).
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 loss="${2:?loss percent}"
 delay="${3:?delay ms}"
 jitter="${4:?jitter ms}"
 shift 4
-options=("$@")
 server="${TAZU_SERVER:-$build/tazu-server}"
-bots="$build/tools/tazu-bots"
-port=7777
-ns_server=tazu-lossy-server
-ns_bots=tazu-lossy-bots
+server_port=$((20000 + RANDOM % 10000))
+proxy_port=$((server_port + 1))
 work="$(mktemp -d /tmp/tazu-lossy-XXXXXX)"
 
 cleanup() {
-  [[ -n "${server_pid:-}" ]] && kill -INT "$server_pid" 2>/dev/null && sleep 1 && kill -KILL "$server_pid" 2>/dev/null
-  ip netns del "$ns_server" 2>/dev/null || true
-  ip netns del "$ns_bots" 2>/dev/null || true
+  for pid in ${proxy_pid:-} ${server_pid:-}; do
+    kill -INT "$pid" 2>/dev/null || true
+  done
+  sleep 1
+  for pid in ${proxy_pid:-} ${server_pid:-}; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
 }
 trap cleanup EXIT
-cleanup
 
-ip netns add "$ns_server"
-ip netns add "$ns_bots"
-ip link add tazu-l-srv type veth peer name tazu-l-bots
-ip link set tazu-l-srv netns "$ns_server"
-ip link set tazu-l-bots netns "$ns_bots"
-ip -n "$ns_server" addr add 10.77.0.1/24 dev tazu-l-srv
-ip -n "$ns_bots" addr add 10.77.0.2/24 dev tazu-l-bots
-for ns in "$ns_server" "$ns_bots"; do
-  ip -n "$ns" link set lo up
-done
-ip -n "$ns_server" link set tazu-l-srv up
-ip -n "$ns_bots" link set tazu-l-bots up
-# Each direction loses and delays on its way out (normally distributed jitter).
-for pair in "$ns_server:tazu-l-srv" "$ns_bots:tazu-l-bots"; do
-  ip netns exec "${pair%%:*}" tc qdisc add dev "${pair#*:}" root netem loss "${loss}%" \
-    delay "${delay}ms" "${jitter}ms" distribution normal limit 100000
-done
-
-printf 'port %d\nmaxplayers 100\nbindhost 10.77.0.1\n' "$port" > "$work/server.cfg"
-(cd "$work" && exec ip netns exec "$ns_server" "$server" -allow-server-runas-root > "$work/output.txt" 2>&1) &
+printf 'port %d\nmaxplayers 100\nbindhost 127.0.0.1\n' "$server_port" > "$work/server.cfg"
+root_flag=()
+[[ $(id -u) -eq 0 ]] && root_flag=(-allow-server-runas-root)
+(cd "$work" && exec "$server" "${root_flag[@]}" > "$work/output.txt" 2>&1) &
 server_pid=$!
+"$build/tools/tazu-lossy-proxy" "$proxy_port" "$server_port" --loss "$loss" --delay "$delay" \
+  --jitter "$jitter" --seconds 900 &
+proxy_pid=$!
 sleep 1
-ip netns exec "$ns_bots" timeout 900 "$bots" 10.77.0.1 "$port" --quiet "${options[@]}"
+timeout 900 "$build/tools/tazu-bots" 127.0.0.1 "$proxy_port" --quiet "$@"

@@ -41,7 +41,7 @@ def main():
     args = parser.parse_args()
     tool = os.path.join(args.build, "tools", "tazu-bots")
     results = []
-    print("| view | bots | Hz | relays/s bare / server | CPU %% bare / server (x) | RSS MiB bare / server | "
+    print("| view | bots | Hz | relays/s bare / server | CPU % bare / server (x) | RSS MiB bare / server | "
           "relay p50 ms bare / server | relay p99 ms bare / server | tick p50 / p99 ms (CPU p50 / p99) | "
           "server gaps | disconnects |")
     print("|---|---|---|---|---|---|---|---|---|---|---|")
