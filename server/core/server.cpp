@@ -91,12 +91,15 @@ CServer::~CServer()
         links.pVehicles = nullptr;
         m_pPlayerPool->SetSyncLinks(links);
     }
-    if (m_pVehicleHost)
-        m_pVehicleHost->SetVehicles(nullptr);
     m_pVehicleKind.reset();
     m_pSyncVehicles.reset();
     m_pVehiclePool.reset();
     m_pPlayerPool.reset();
+    if (m_pVehicleHost) {
+        m_pVehicleHost->SetVehicles(nullptr);
+        m_pVehicleHost->SetPlayers(nullptr);
+        m_pVehicleHost->SetStreamer(nullptr);
+    }
     m_pWorldTables->Blips().SetPlayers(nullptr);
     // 4. Streamer.
     m_pStreamer.reset();
