@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
 #   scripts/build.sh BUILD_DIR [extra CMake arguments...]
+# TAZU_BUILD_TARGETS (space-separated) builds only those targets and what
+# they need; by default everything is built.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
@@ -9,4 +11,9 @@ shift
 jobs="${TAZU_JOBS:-$(nproc)}"
 
 cmake -S "$root" -B "$build_dir" -G Ninja "$@"
-cmake --build "$build_dir" -j"$jobs"
+targets=()
+if [[ -n "${TAZU_BUILD_TARGETS:-}" ]]; then
+  # shellcheck disable=SC2206
+  targets=(--target ${TAZU_BUILD_TARGETS})
+fi
+cmake --build "$build_dir" -j"$jobs" "${targets[@]}"
