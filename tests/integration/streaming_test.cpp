@@ -20,6 +20,7 @@
 #include "support/sync_messages.h"
 
 #include "funcs_support.h"
+#include "two_players_fixture.h"
 
 namespace {
 
@@ -52,30 +53,16 @@ std::optional<ReceivedMessage> WaitWhileStreaming(ServerFixture& fixture, TestCl
     return client.Take(id);
 }
 
-class StreamingServer : public ::testing::Test {
+class StreamingServer : public TwoPlayersServer {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_fixture.Started());
-        m_a = QuietPlayer(m_fixture, "Alice");
-        m_b = QuietPlayer(m_fixture, "Bob");
-        ASSERT_NE(m_a, nullptr);
-        ASSERT_NE(m_b, nullptr);
-        m_pa = Spawned(m_fixture, *m_a, 0.0f, 0.0f);
-        m_pb = Spawned(m_fixture, *m_b, 330.0f, 0.0f);
-        ASSERT_NE(m_pa, nullptr);
-        ASSERT_NE(m_pb, nullptr);
+        ASSERT_NO_FATAL_FAILURE(JoinAndPlace(Spawned, 330.0f));
         // They spawned at one spot: whatever that streamed in goes first.
         RunStreamingCycles(m_fixture);
         m_a->Drain();
         m_b->Drain();
     }
-
-    ServerFixture m_fixture;
-    TestClient* m_a = nullptr;
-    TestClient* m_b = nullptr;
-    CPlayer* m_pa = nullptr;
-    CPlayer* m_pb = nullptr;
 };
 
 TEST_F(StreamingServer, TwoSpawnedPlayersStreamEachOtherInWithin320AndOutBeyond340)

@@ -15,6 +15,7 @@
 #include "world/vehicle.h"
 
 #include "funcs_support.h"
+#include "two_players_fixture.h"
 
 namespace {
 
@@ -59,19 +60,13 @@ std::optional<ReceivedMessage> WaitAdvancing(ServerFixture& fixture, TestClient&
 // The last byte of 163 is the result code.
 int RefusalCode(const ReceivedMessage& message) { return message.payload.empty() ? -1 : message.payload.back(); }
 
-class VehicleServer : public ::testing::Test {
+class VehicleServer : public TwoPlayersServer {
 protected:
+    VehicleServer() : TwoPlayersServer(WithScriptables({"scriptable"})) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_fixture.Started());
-        m_a = QuietPlayer(m_fixture, "Alice");
-        m_b = QuietPlayer(m_fixture, "Bob");
-        ASSERT_NE(m_a, nullptr);
-        ASSERT_NE(m_b, nullptr);
-        m_pa = Place(m_fixture, *m_a, 0.0f, 0.0f);
-        m_pb = Place(m_fixture, *m_b, 60.0f, 0.0f);
-        ASSERT_NE(m_pa, nullptr);
-        ASSERT_NE(m_pb, nullptr);
+        ASSERT_NO_FATAL_FAILURE(JoinAndPlace(Place, 60.0f));
         m_id = Funcs()->CreateVehicle(130, 1, 5.0f, 0.0f, 10.0f, 0.0f, 1, 2);
         ASSERT_EQ(m_id, 1);
         ASSERT_TRUE(m_fixture.WaitFor(*m_a, MSG_VEHICLE_CREATE));
@@ -79,11 +74,6 @@ protected:
     }
     CVehicle& Vehicle() { return *m_fixture.Server().GetVehiclePool()->Get(m_id); }
 
-    ServerFixture m_fixture{WithScriptables({"scriptable"})};
-    TestClient* m_a = nullptr;
-    TestClient* m_b = nullptr;
-    CPlayer* m_pa = nullptr;
-    CPlayer* m_pb = nullptr;
     int m_id = 0;
 };
 
