@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -43,6 +44,7 @@ struct Options {
     std::string serverPath;
     std::string barePath;
     std::string perfPlugin;
+    bool keep = false;  // --compare: leave the servers' folders (logs) behind
     int pid = 0;  // an already running server to measure
 };
 
@@ -68,6 +70,7 @@ void Usage()
                  "  --compare           bare relay, then tazu-server, on a free loopback port\n"
                  "  --server PATH       tazu-server for --compare (default: next to this program's folder)\n"
                  "  --bare PATH         tazu-bare-relay for --compare (default: beside this program)\n"
+                 "  --keep              --compare: keep the servers' temporary folders and logs\n"
                  "  --perf-plugin PATH  plugin giving the server's tick figures in --compare\n"
                  "                      (default: BUILD/examples/plugins/perf.so when present)\n",
                  MAX_BOTS, JOIN_MAGIC_CODE);
@@ -154,6 +157,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.run.progress = false;
         } else if (arg == "--compare") {
             options.compare = true;
+        } else if (arg == "--keep") {
+            options.keep = true;
         } else if (!arg.empty() && arg[0] != '-' && positional == 0) {
             options.run.bots.host = arg;
             ++positional;
@@ -394,6 +399,12 @@ bool RunTarget(const std::string& name, const std::vector<std::string>& argv, co
     row.result = RunLoad(run, pid);
     StopProgram(pid, 5000);
     ReadTickFigures(serverLog, windowFrom, windowTo, row);
+    if (!options.keep) {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory, ignored);
+    } else if (options.run.progress) {
+        std::fprintf(stderr, "tazu-bots: %s's folder kept: %s\n", name.c_str(), directory.c_str());
+    }
     return true;
 }
 
