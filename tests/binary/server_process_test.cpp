@@ -646,6 +646,8 @@ TEST(ServerProcess, AClientDrivesAPluginsCarAndAnotherSeesItMove)
     InstallPlugins(server, port, {"vehicle_spawner"});
     ASSERT_TRUE(server.Start({}));
     ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+    // The plugin places its car in OnServerInitialise, after the Started lines.
+    ASSERT_TRUE(server.WaitForStdout("vehicle_spawner: vehicle 1")) << server.Stdout();
     EXPECT_NE(std::string::npos, server.Log().find("vehicle_spawner: vehicle 1\n")) << server.Log();
 
     TestClient driver;
