@@ -16,15 +16,10 @@
 #include <random>
 #include <string>
 
-#include "content/weapon_data.h"
-#include "net/message_sink.h"
-#include "platform/server_config.h"
 #include "players/player_pool.h"
 #include "streaming/streamer.h"
-#include "support/counting_sink.h"
+#include "support/counting_players.h"
 #include "support/fake_kinds.h"
-#include "support/fake_host.h"
-#include "world/world_settings.h"
 
 namespace {
 
@@ -33,10 +28,9 @@ enum class Layout { Spread, OneSpot };
 constexpr int PLAYERS = 100;
 constexpr float MIN_X = -2350.0f, MAX_X = 1550.0f, MIN_Y = -1950.0f, MAX_Y = 1950.0f;
 
-struct World {
+struct World : CountingPlayers {
     explicit World(Layout layout)
     {
-        pool->SetStreaming(streamer.get());
         std::mt19937 random(42);
         std::uniform_real_distribution<float> x(MIN_X, MAX_X), y(MIN_Y, MAX_Y), jitter(-30.0f, 30.0f);
         for (CFakeKind* kind : {&vehicles, &pickups, &objects, &checkpoints})
@@ -51,8 +45,8 @@ struct World {
         }
         for (int slot = 0; slot < PLAYERS; ++slot) {
             const std::string name = "Bench" + std::to_string(slot);
-            pool->Add(slot, name.c_str(), "u", "u", 0);
-            CPlayer& player = *pool->Get(slot);
+            players->Add(slot, name.c_str(), "u", "u", 0);
+            CPlayer& player = *players->Get(slot);
             player.m_bSpawned = true;
             const Vector3 at = layout == Layout::Spread ? Vector3(x(random), y(random), 10.0f)
                                                         : Vector3(100.0f + jitter(random), 100.0f + jitter(random), 10.0f);
@@ -60,9 +54,9 @@ struct World {
         }
         // Steady state: everybody has what is around it.
         for (int slot = 0; slot < PLAYERS; ++slot)
-            streamer->UpdatePlayer(*pool->Get(slot));
+            streamer->UpdatePlayer(*players->Get(slot));
     }
-    ~World() { pool.reset(); }
+    ~World() { players.reset(); }
 
     // Moves the player a little, as synchronisation does between its
     // updates, so that the update has real work.
@@ -72,14 +66,6 @@ struct World {
         SetEntityPosition(player, player.m_vecPosition + Vector3(dx, dx, 0.0f));
     }
 
-    ServerConfig config;
-    CCountingSink sink;
-    CFakePlayerHost host;
-    CWorldSettings settings{config, sink, host};
-    CWeaponData weaponData{sink};
-    std::unique_ptr<CPlayerPool> pool =
-        std::make_unique<CPlayerPool>(PlayerServices{sink, settings, weaponData, host});
-    std::unique_ptr<CStreamer> streamer = std::make_unique<CStreamer>(1000, 1000, *pool, sink);
     CFakeKind vehicles{*streamer, EntityKind::Vehicle};
     CFakeKind pickups{*streamer, EntityKind::Pickup};
     CFakeKind objects{*streamer, EntityKind::Object};
@@ -111,7 +97,7 @@ void BM_UpdatePlayer(benchmark::State& state)
     World& world = TheWorld(LayoutOf(state));
     int step = 0;
     for (auto _ : state) {
-        CPlayer& player = *world.pool->Get(step % PLAYERS);
+        CPlayer& player = *world.players->Get(step % PLAYERS);
         world.Nudge(player, step / PLAYERS);
         world.streamer->UpdatePlayer(player);
         ++step;
@@ -128,7 +114,7 @@ void BM_StreamingPass(benchmark::State& state)
     uint32_t now = 1000;
     int step = 0;
     for (auto _ : state) {
-        world.Nudge(*world.pool->Get(step % PLAYERS), step / PLAYERS);
+        world.Nudge(*world.players->Get(step % PLAYERS), step / PLAYERS);
         world.streamer->Tick(now);
         now += 1000;
         ++step;
@@ -144,7 +130,7 @@ void BM_FullCycle(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         for (int slot = 0; slot < PLAYERS; ++slot) {
-            CPlayer& player = *world.pool->Get(slot);
+            CPlayer& player = *world.players->Get(slot);
             world.Nudge(player, step);
             world.streamer->UpdatePlayer(player);
         }
@@ -178,7 +164,7 @@ void BM_RelayTick(benchmark::State& state)
     World& world = TheWorld(Layout::OneSpot);
     for (auto _ : state) {
         for (int slot = 0; slot < PLAYERS; ++slot) {
-            CPlayer& player = *world.pool->Get(slot);
+            CPlayer& player = *world.players->Get(slot);
             player.m_byPendingRelay = RELAY_ON_FOOT;
             player.RelayPendingSync();
         }

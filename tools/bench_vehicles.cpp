@@ -13,6 +13,7 @@
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
 #include "streaming/streamer.h"
+#include "support/discarding_services.h"
 #include "world/vehicle.h"
 #include "world/vehicle_server_host.h"
 #include "world/vehicle_stream.h"
@@ -20,22 +21,10 @@
 
 namespace {
 
-class CDroppingServices final : public IMessageSink, public IWorldHost, public IPlayerHost {
-public:
-    void SendToPlayer(int, const BitWriter&, int, int) override {}
-    void SendToAllExcept(int, const BitWriter&, int, int) override {}
-    void SendToAll(const BitWriter&, int, int) override {}
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override {}
-    void KickRequested(int) override {}
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
-};
-
 // A city of 1000 vehicles and 100 players on a deterministic spread.
 struct City {
     ServerConfig config;
-    CDroppingServices services;
+    CDiscardingServices services;
     CWorldSettings world{config, services, services};
     CWeaponData weaponData{services};
     std::unique_ptr<CPlayerPool> players =

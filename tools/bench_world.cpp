@@ -9,24 +9,18 @@
 #include <memory>
 #include <random>
 
-#include "content/weapon_data.h"
-#include "net/message_sink.h"
-#include "platform/server_config.h"
 #include "players/player_pool.h"
 #include "streaming/streamer.h"
-#include "support/fake_host.h"
+#include "support/counting_players.h"
 #include "world/checkpoint.h"
 #include "world/object.h"
 #include "world/pickup.h"
-#include "support/counting_sink.h"
-#include "world/world_settings.h"
 
 namespace {
 
-struct World {
+struct World : CountingPlayers {
     World()
     {
-        players->SetStreaming(streamer.get());
         pickups->AttachStreamer(streamer.get());
         objects->AttachStreamer(streamer.get());
         checkpoints->AttachStreamer(streamer.get());
@@ -40,14 +34,6 @@ struct World {
     }
 
     uint32_t now = 1000;
-    ServerConfig config;
-    CCountingSink sink;
-    CFakePlayerHost host;
-    CWorldSettings world{config, sink, host};
-    CWeaponData weaponData{sink};
-    std::unique_ptr<CPlayerPool> players =
-        std::make_unique<CPlayerPool>(PlayerServices{sink, world, weaponData, host});
-    std::unique_ptr<CStreamer> streamer = std::make_unique<CStreamer>(1000, 1000, *players, sink);
     std::unique_ptr<CPickupPool> pickups = std::make_unique<CPickupPool>(WorldServices{sink, now});
     std::unique_ptr<CObjectPool> objects = std::make_unique<CObjectPool>(WorldServices{sink, now});
     std::unique_ptr<CCheckpointPool> checkpoints = std::make_unique<CCheckpointPool>(WorldServices{sink, now});

@@ -82,8 +82,24 @@ CServer::~CServer()
         m_pVehiclePool->DestroyAll();
     if (m_pPlayerPool)
         m_pPlayerPool->DeleteAll();
+    // Nothing may reach the vehicle pool once it is gone: the streamer's
+    // vehicle kind, the players' vehicle link and the host all point at it.
+    if (m_pStreamer && m_pVehicleKind)
+        m_pStreamer->UnregisterKind(EntityKind::Vehicle, *m_pVehicleKind);
+    if (m_pPlayerPool) {
+        SyncLinks links = m_pPlayerPool->GetSyncLinks();
+        links.pVehicles = nullptr;
+        m_pPlayerPool->SetSyncLinks(links);
+    }
+    m_pVehicleKind.reset();
+    m_pSyncVehicles.reset();
     m_pVehiclePool.reset();
     m_pPlayerPool.reset();
+    if (m_pVehicleHost) {
+        m_pVehicleHost->SetVehicles(nullptr);
+        m_pVehicleHost->SetPlayers(nullptr);
+        m_pVehicleHost->SetStreamer(nullptr);
+    }
     m_pWorldTables->Blips().SetPlayers(nullptr);
     // 4. Streamer.
     m_pStreamer.reset();

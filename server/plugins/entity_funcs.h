@@ -30,6 +30,19 @@ T EntityValue(const TEntity* entity, T failure, TGet&& get)
     return FuncValue<T>(static_cast<T>(get(*entity)), Ok);
 }
 
+// A getter of one of the entity's numbered things (an option, a seat, a
+// rule): as EntityValue, and `failure` with OutOfRange when `inRange` is
+// false.
+template <class T, class TEntity, class TGet>
+T EntityValueAt(const TEntity* entity, bool inRange, T failure, TGet&& get)
+{
+    if (!entity)
+        return FuncValue<T>(failure, NotFound);
+    if (!inRange)
+        return FuncValue<T>(failure, OutOfRange);
+    return FuncValue<T>(static_cast<T>(get(*entity)), Ok);
+}
+
 // An action: NotFound when there is no entity; Ok, and nothing done, for one
 // being deleted; else runs `act(entity)` and reports Ok, or the code it
 // returns when it returns one.

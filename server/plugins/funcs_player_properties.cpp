@@ -113,13 +113,10 @@ int32_t TAZU_CALL SetPlayerOption(int32_t playerId, int32_t option, uint8_t enab
 
 uint8_t TAZU_CALL GetPlayerOption(int32_t playerId, int32_t option)
 {
-    const CPlayer* player = FindPlayer(playerId);
-    if (!player)
-        return FuncValue<uint8_t>(0, NotFound);
-    if (!IsOption(option))
-        return FuncValue<uint8_t>(0, OutOfRange);
-    const bool bitOn = (player->m_usOptions & OPTION_BITS[option]) != 0;
-    return FuncValue<uint8_t>((option == INVERTED_OPTION ? !bitOn : bitOn) ? 1 : 0, Ok);
+    return EntityValueAt<uint8_t>(FindPlayer(playerId), IsOption(option), 0, [&](const CPlayer& p) {
+        const bool bitOn = (p.m_usOptions & OPTION_BITS[option]) != 0;
+        return (option == INVERTED_OPTION ? !bitOn : bitOn) ? 1 : 0;
+    });
 }
 
 // ---- Worlds

@@ -79,12 +79,8 @@ int32_t TAZU_CALL SetVehicleOption(int32_t vehicleId, int32_t option, uint8_t en
 
 uint8_t TAZU_CALL GetVehicleOption(int32_t vehicleId, int32_t option)
 {
-    const CVehicle* vehicle = FindVehicle(vehicleId);
-    if (!vehicle)
-        return FuncValue<uint8_t>(0, NotFound);
-    if (option < 0 || option >= VEHICLE_OPTION_COUNT)
-        return FuncValue<uint8_t>(0, OutOfRange);
-    return FuncValue<uint8_t>(vehicle->GetOption(option) ? 1 : 0, Ok);
+    return EntityValueAt<uint8_t>(FindVehicle(vehicleId), option >= 0 && option < VEHICLE_OPTION_COUNT, 0,
+                                  [&](const CVehicle& v) { return v.GetOption(option) ? 1 : 0; });
 }
 
 int32_t TAZU_CALL GetVehicleSyncer(int32_t vehicleId)
@@ -122,12 +118,8 @@ int32_t TAZU_CALL GetVehicleModel(int32_t vehicleId)
 
 int32_t TAZU_CALL GetVehicleOccupant(int32_t vehicleId, int32_t seat)
 {
-    const CVehicle* vehicle = FindVehicle(vehicleId);
-    if (!vehicle)
-        return FuncValue<int32_t>(0, NotFound);
-    if (seat < 0 || seat >= VEHICLE_SEAT_COUNT)
-        return FuncValue<int32_t>(0, OutOfRange);
-    return FuncValue<int32_t>(vehicle->GetOccupant(seat), Ok);
+    return EntityValueAt<int32_t>(FindVehicle(vehicleId), seat >= 0 && seat < VEHICLE_SEAT_COUNT, 0,
+                                  [&](const CVehicle& v) { return v.GetOccupant(seat); });
 }
 
 int32_t TAZU_CALL RespawnVehicle(int32_t vehicleId)
@@ -410,12 +402,8 @@ int32_t TAZU_CALL ResetModelHandling(int32_t model)
 
 uint8_t TAZU_CALL VehicleHandlingRuleExists(int32_t vehicleId, int32_t rule)
 {
-    const CVehicle* vehicle = FindVehicle(vehicleId);
-    if (!vehicle)
-        return FuncValue<uint8_t>(0, NotFound);
-    if (!IsValidHandlingRule(rule))
-        return FuncValue<uint8_t>(0, OutOfRange);
-    return FuncValue<uint8_t>(VehicleRuleExists(*vehicle, rule) ? 1 : 0, Ok);
+    return EntityValueAt<uint8_t>(FindVehicle(vehicleId), IsValidHandlingRule(rule), 0,
+                                  [&](const CVehicle& v) { return VehicleRuleExists(v, rule) ? 1 : 0; });
 }
 
 int32_t TAZU_CALL SetVehicleHandlingRule(int32_t vehicleId, int32_t rule, double value)
@@ -428,12 +416,8 @@ int32_t TAZU_CALL SetVehicleHandlingRule(int32_t vehicleId, int32_t rule, double
 
 double TAZU_CALL GetVehicleHandlingRule(int32_t vehicleId, int32_t rule)
 {
-    const CVehicle* vehicle = FindVehicle(vehicleId);
-    if (!vehicle)
-        return FuncValue<double>(0.0, NotFound);
-    if (!IsValidHandlingRule(rule))
-        return FuncValue<double>(0.0, OutOfRange);
-    return FuncValue<double>(GetVehicleRule(*vehicle, rule), Ok);
+    return EntityValueAt<double>(FindVehicle(vehicleId), IsValidHandlingRule(rule), 0.0,
+                                 [&](const CVehicle& v) { return GetVehicleRule(v, rule); });
 }
 
 int32_t TAZU_CALL ResetVehicleHandlingRule(int32_t vehicleId, int32_t rule)

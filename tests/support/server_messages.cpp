@@ -1,6 +1,7 @@
 #include "support/server_messages.h"
 
 #include "shared/message_ids.h"
+#include "support/decode_support.h"
 #include "support/player_state_messages.h"
 #include "support/server_fixture.h"
 #include "support/stream_messages.h"
@@ -21,11 +22,7 @@ std::string ReadText32(BitReader& in)
     return in.ReadText(in.ReadU32());
 }
 
-// All fields read and nothing left over.
-bool Complete(const BitReader& in, size_t expectedBits)
-{
-    return in.BitPosition() == expectedBits && in.BitsLeft() < 8;
-}
+using decode_support::Complete;
 
 }  // namespace
 
@@ -202,16 +199,7 @@ std::optional<std::vector<WeaponDataMsgEntry>> DecodeWeaponData(const std::vecto
     return entries;
 }
 
-namespace {
-
-template <class TMsg>
-bool DecodesAs(const std::vector<uint8_t>& payload)
-{
-    TMsg decoded;
-    return Decode(payload, decoded);
-}
-
-}  // namespace
+using decode_support::DecodesAs;
 
 bool DecodeServerMessage(int id, const std::vector<uint8_t>& payload)
 {

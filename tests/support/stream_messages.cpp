@@ -2,19 +2,15 @@
 
 #include "shared/message_ids.h"
 #include "shared/wire.h"
+#include "support/decode_support.h"
 
 namespace {
 
-bool Complete(const BitReader& in, size_t expectedBytes)
-{
-    return in.BitPosition() == expectedBytes * 8 && in.BitsLeft() < 8;
-}
+using decode_support::DecodesAs;
 
-template <class TMsg>
-bool DecodesAs(const std::vector<uint8_t>& payload)
+bool CompleteBytes(const BitReader& in, size_t expectedBytes)
 {
-    TMsg decoded;
-    return Decode(payload, decoded);
+    return decode_support::Complete(in, expectedBytes * 8);
 }
 
 }  // namespace
@@ -31,14 +27,14 @@ bool Decode(const std::vector<uint8_t>& payload, PlayerStreamInMsg& out)
     out.vehicle = in.ReadU16();
     out.seat = in.ReadU8();
     out.options = in.ReadU16();
-    return Complete(in, 28);
+    return CompleteBytes(in, 28);
 }
 
 bool Decode(const std::vector<uint8_t>& payload, PlayerStreamOutMsg& out)
 {
     BitReader in(payload);
     out.key = in.ReadU32();
-    return Complete(in, 4);
+    return CompleteBytes(in, 4);
 }
 
 bool Decode(const std::vector<uint8_t>& payload, FarPlayersMsg& out)
@@ -55,7 +51,7 @@ bool Decode(const std::vector<uint8_t>& payload, FarPlayersMsg& out)
         entry.slot = in.ReadU8();
         out.players.push_back(entry);
     }
-    return Complete(in, 1 + 7 * static_cast<size_t>(count));
+    return CompleteBytes(in, 1 + 7 * static_cast<size_t>(count));
 }
 
 bool Decode(const std::vector<uint8_t>& payload, WorldKeyListMsg& out)
@@ -66,7 +62,7 @@ bool Decode(const std::vector<uint8_t>& payload, WorldKeyListMsg& out)
     out.keys.clear();
     for (int i = 0; i < count; ++i)
         out.keys.push_back(in.ReadU64());
-    return out.mode <= 1 && count >= 1 && count <= 10 && Complete(in, 2 + 8 * static_cast<size_t>(count));
+    return out.mode <= 1 && count >= 1 && count <= 10 && CompleteBytes(in, 2 + 8 * static_cast<size_t>(count));
 }
 
 bool Decode(const std::vector<uint8_t>& payload, ExplosionMsg& out)
@@ -79,7 +75,7 @@ bool Decode(const std::vector<uint8_t>& payload, ExplosionMsg& out)
     out.creatorKey = in.ReadU32();
     out.flag = in.ReadU8();
     out.vehicle = in.ReadU16();
-    return Complete(in, 20);
+    return CompleteBytes(in, 20);
 }
 
 bool Decode(const std::vector<uint8_t>& payload, SoundMsg& out)
@@ -89,7 +85,7 @@ bool Decode(const std::vector<uint8_t>& payload, SoundMsg& out)
     out.position.x = in.ReadFloat();
     out.position.y = in.ReadFloat();
     out.position.z = in.ReadFloat();
-    return Complete(in, 14);
+    return CompleteBytes(in, 14);
 }
 
 bool DecodeStreamMessage(int id, const std::vector<uint8_t>& payload)

@@ -1,17 +1,9 @@
 #include "support/sync_messages.h"
 
 #include "shared/message_ids.h"
+#include "support/decode_support.h"
 
-namespace {
-
-template <class TMsg>
-bool Check(const std::vector<uint8_t>& payload)
-{
-    TMsg msg;
-    return Decode(payload, msg);
-}
-
-}  // namespace
+using decode_support::DecodesAs;
 
 BitWriter EncodeActionA(uint8_t a, uint8_t b)
 {
@@ -140,13 +132,13 @@ bool DecodeActionRelay(int id, const std::vector<uint8_t>& payload, ActionRelayM
 std::optional<bool> DecodeSyncMessage(int id, const std::vector<uint8_t>& payload)
 {
     switch (id) {
-    case MSG_ONFOOT_SYNC_RELAY: return Check<OnFootRelayMsg>(payload);
-    case MSG_AIM_SYNC_RELAY: return Check<AimRelayMsg>(payload);
-    case MSG_DRIVER_SYNC_RELAY: return Check<DriverRelayMsg>(payload);
-    case MSG_PASSENGER_SYNC_RELAY: return Check<PassengerRelayMsg>(payload);
-    case MSG_PLAYER_LIST: return Check<ScoreboardMsg>(payload);
-    case MSG_SHOT_RELAY: return Check<ShotRelayMsg>(payload);
-    case MSG_PROJECTILE_RELAY: return Check<ProjectileRelayMsg>(payload);
+    case MSG_ONFOOT_SYNC_RELAY: return DecodesAs<OnFootRelayMsg>(payload);
+    case MSG_AIM_SYNC_RELAY: return DecodesAs<AimRelayMsg>(payload);
+    case MSG_DRIVER_SYNC_RELAY: return DecodesAs<DriverRelayMsg>(payload);
+    case MSG_PASSENGER_SYNC_RELAY: return DecodesAs<PassengerRelayMsg>(payload);
+    case MSG_PLAYER_LIST: return DecodesAs<ScoreboardMsg>(payload);
+    case MSG_SHOT_RELAY: return DecodesAs<ShotRelayMsg>(payload);
+    case MSG_PROJECTILE_RELAY: return DecodesAs<ProjectileRelayMsg>(payload);
     case MSG_PLAYER_ACTION_A_RELAY:
     case MSG_PLAYER_ACTION_B_RELAY:
     case MSG_PLAYER_ACTION_C_RELAY: {

@@ -2,21 +2,12 @@
 
 #include "shared/message_ids.h"
 #include "shared/wire.h"
+#include "support/decode_support.h"
 
 namespace {
 
-// All fields read and nothing but the last byte's padding left.
-bool Complete(const BitReader& in, size_t expectedBits)
-{
-    return in.BitPosition() == expectedBits && in.BitsLeft() < 8;
-}
-
-template <class TMsg>
-bool DecodesAs(const std::vector<uint8_t>& payload)
-{
-    TMsg decoded;
-    return Decode(payload, decoded);
-}
+using decode_support::Complete;
+using decode_support::DecodesAs;
 
 void ReadColour(BitReader& in, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& alpha)
 {

@@ -17,6 +17,7 @@
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/plugin_manager.h"
+#include "support/discarding_services.h"
 #include "support/output_capture.h"
 #include "world/vehicle.h"
 #include "world/vehicle_entry.h"
@@ -134,19 +135,6 @@ struct VehicleEvent {
     std::string name;
     std::vector<int> args;
     bool operator==(const VehicleEvent& o) const { return name == o.name && args == o.args; }
-};
-
-// The players' own messages are not what these tests look at.
-class CDiscardingServices final : public IMessageSink, public IWorldHost, public IPlayerHost {
-public:
-    void SendToPlayer(int, const BitWriter&, int, int) override {}
-    void SendToAllExcept(int, const BitWriter&, int, int) override {}
-    void SendToAll(const BitWriter&, int, int) override {}
-    void SetPassword(const char*) override {}
-    void SetMaxIncoming(int) override {}
-    void OnPlayerListChanged() override {}
-    void KickRequested(int) override {}
-    uint32_t GetPlayerAddress(int) override { return 0x0100007Fu; }
 };
 
 class VehicleTest : public ::testing::Test {
