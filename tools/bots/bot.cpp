@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "MessageIdentifiers.h"
 #include "RakPeerInterface.h"
@@ -15,6 +16,12 @@ constexpr float IN_VIEW_RADIUS = 30.0f;    // everybody within 60 m of everybody
 constexpr float SPREAD_SPACING = 400.0f;   // beyond the streaming distance
 constexpr float WALK_RADIUS = 4.0f;
 constexpr float WALK_SPEED = 1.5f;         // metres per second
+constexpr float DRIVE_RADIUS = 10.0f;
+constexpr float DRIVE_SPEED = 8.0f;        // metres per second
+constexpr float CAR_HEALTH = 1000.0f;
+// The driver's door of an ordinary car: door code, door detail, seat kind.
+constexpr uint8_t DRIVER_DOOR_CODE = 15, DRIVER_DOOR_DETAIL = 1, DRIVER_SEAT_KIND = 18;
+constexpr char CAR_MESSAGE[] = "cars: vehicle ";
 constexpr uint16_t CONNECT_ATTEMPTS = 20;  // half a second apart
 constexpr int CHAT_TEXT_LIMIT = 100;
 
@@ -222,7 +229,26 @@ void CBot::Handle(const ReceivedMessage& message, uint64_t nowUs, bool measuring
         break;
     }
     case MSG_ONFOOT_SYNC_RELAY:
-    case MSG_AIM_SYNC_RELAY: HandleRelay(message, nowUs, measuring); break;
+    case MSG_AIM_SYNC_RELAY:
+    case MSG_DRIVER_SYNC_RELAY: HandleRelay(message, nowUs, measuring); break;
+    case MSG_CLIENT_MESSAGE: HandleCarMessage(message); break;
+    case MSG_VEHICLE_ENTRY_ACCEPTED:
+    case MSG_VEHICLE_ENTRY_REFUSED: {
+        in.ReadU32();  // the entering player's key
+        if (m_usCar == 0 || m_bDriving || in.ReadU16() != m_usCar)
+            break;  // someone else's entry
+        if (message.id == MSG_VEHICLE_ENTRY_REFUSED) {
+            in.ReadU8();
+            in.ReadU8();
+            in.ReadU8();
+            Refuse("car entry refused (code " + std::to_string(in.ReadU8()) + ")");
+            break;
+        }
+        SendGame(MSG_VEHICLE_ENTRY_DONE, BitWriter(), HIGH_PRIORITY, RELIABLE_ORDERED);
+        m_bDriving = true;
+        m_ullNextReportUs = nowUs;
+        break;
+    }
     case MSG_CHAT_LINE:
         if (measuring)
             ++m_stats.chatReceived;
@@ -231,17 +257,60 @@ void CBot::Handle(const ReceivedMessage& message, uint64_t nowUs, bool measuring
     }
 }
 
+void CBot::HandleCarMessage(const ReceivedMessage& message)
+{
+    if (m_options.mode != BotMode::Drive || m_state != State::Running || m_usCar != 0)
+        return;
+    BitReader in = message.Reader();
+    in.ReadU32();  // colour
+    const uint32_t length = in.ReadU32();
+    std::string text;
+    for (uint32_t i = 0; i < length && i < 64; ++i)
+        text += char(in.ReadU8());
+    const size_t prefix = sizeof CAR_MESSAGE - 1;
+    if (text.compare(0, prefix, CAR_MESSAGE) != 0)
+        return;
+    const long car = std::strtol(text.c_str() + prefix, nullptr, 10);
+    if (car <= 0 || car > 0xFFFF)
+        return;
+    m_usCar = uint16_t(car);
+    BitWriter request;
+    request.WriteU16(m_usCar);
+    request.WriteU8(DRIVER_DOOR_CODE);
+    request.WriteU8(DRIVER_DOOR_DETAIL);
+    request.WriteU8(DRIVER_SEAT_KIND);
+    SendGame(MSG_VEHICLE_ENTRY_REQUEST, request, HIGH_PRIORITY, RELIABLE_ORDERED);
+}
+
 void CBot::HandleRelay(const ReceivedMessage& message, uint64_t nowUs, bool measuring)
 {
-    AimRelayMsg relay;
-    if (message.id != MSG_AIM_SYNC_RELAY || !Decode(message.payload, relay))
+    if (message.id == MSG_AIM_SYNC_RELAY) {
+        AimRelayMsg relay;
+        if (Decode(message.payload, relay))
+            CountRelay(int(relay.onFoot.fHeading),
+                       (uint64_t(relay.aim.vecAimDirection.x) << 12) | uint64_t(relay.aim.vecAimDirection.y),
+                       uint32_t(relay.aim.vecAimDirection.z), nowUs, measuring);
         return;
-    const int sender = int(relay.onFoot.fHeading);
+    }
+    DriverRelayMsg relay;
+    if (message.id != MSG_DRIVER_SYNC_RELAY || !Decode(message.payload, relay))
+        return;
+    const int sender = int(relay.driver.usKeys);
+    if (sender >= int(m_lastSeqFrom.size()))
+        return;
+    // The word carries the sequence's low 16 bits: take the nearest value
+    // to the last one seen.
+    const uint32_t last = m_lastSeqFrom[size_t(sender)];
+    const uint32_t seq = last + uint32_t(int16_t(uint16_t(relay.vehicle.usAuxWord - uint16_t(last))));
+    CountRelay(sender, (uint64_t(relay.vehicle.afAuxPair[0]) << 12) | uint64_t(relay.vehicle.afAuxPair[1]), seq, nowUs,
+               measuring);
+}
+
+void CBot::CountRelay(int sender, uint64_t sentUs, uint32_t seq, uint64_t nowUs, bool measuring)
+{
     if (sender < 0 || sender >= int(m_lastSeqFrom.size()) || sender == m_nIndex)
         return;
     ++m_live.relays;
-    const uint64_t sentUs = (uint64_t(relay.aim.vecAimDirection.x) << 12) | uint64_t(relay.aim.vecAimDirection.y);
-    const uint32_t seq = uint32_t(relay.aim.vecAimDirection.z);
     uint32_t& last = m_lastSeqFrom[size_t(sender)];
     if (measuring) {
         ++m_stats.relays;
@@ -260,8 +329,42 @@ void CBot::SendReport(uint64_t nowUs, bool measuring)
     const uint64_t intervalUs = uint64_t(1e6 / m_options.rateHz);
     // Keep the rate even when a pass came late, without bunching reports up.
     m_ullNextReportUs = m_ullNextReportUs + intervalUs > nowUs ? m_ullNextReportUs + intervalUs : nowUs + intervalUs;
-    ++m_uSeq;
+    if (m_options.mode == BotMode::Drive) {
+        if (!m_bDriving)
+            return;  // nothing to report until the car is ours
+        ++m_uSeq;
+        SendDriverReport(nowUs);
+    } else {
+        ++m_uSeq;
+        SendOnFootReport(nowUs);
+    }
+    ++m_live.sent;
+    if (measuring)
+        ++m_stats.sent;
+}
 
+void CBot::SendDriverReport(uint64_t nowUs)
+{
+    const float w = DRIVE_SPEED / DRIVE_RADIUS;
+    const float a = w * float(double(nowUs - m_ullStartUs) / 1e6) + float(m_nIndex);
+    DriverRecord driver;
+    driver.usKeys = uint16_t(m_nIndex);
+    driver.usVehicle = m_usCar;
+    driver.byHealth = m_byHealth;
+    driver.byArmour = m_byArmour;
+    VehicleStateRecord car;
+    car.vecPosition = Vector3{m_fHomeX + DRIVE_RADIUS * std::cos(a), m_fHomeY + DRIVE_RADIUS * std::sin(a), GROUND_Z};
+    car.vecSpeed = Vector3{-DRIVE_SPEED * std::sin(a) / 50.0f, DRIVE_SPEED * std::cos(a) / 50.0f, 0.0f};
+    car.quatRotation = Quaternion{0.0f, 0.0f, std::sin(a / 2.0f), std::cos(a / 2.0f)};
+    car.fHealth = CAR_HEALTH;
+    car.afAuxPair[0] = float(nowUs >> 12);
+    car.afAuxPair[1] = float(nowUs & 0xFFF);
+    car.usAuxWord = uint16_t(m_uSeq);
+    SendGame(MSG_DRIVER_SYNC, EncodeDriverSync(m_uAckedSet, driver, car), HIGH_PRIORITY, UNRELIABLE_SEQUENCED);
+}
+
+void CBot::SendOnFootReport(uint64_t nowUs)
+{
     OnFootRecord onFoot;
     onFoot.vecPosition = Vector3{m_fHomeX, m_fHomeY, GROUND_Z};
     if (m_options.mode == BotMode::Walk) {
@@ -279,9 +382,6 @@ void CBot::SendReport(uint64_t nowUs, bool measuring)
     aim.vecAimPosition = onFoot.vecPosition;
     aim.vecAimDirection = Vector3{float(nowUs >> 12), float(nowUs & 0xFFF), float(m_uSeq & 0xFFFFFF)};
     SendGame(MSG_AIM_SYNC, EncodeAimSync(m_uAckedSet, onFoot, aim), HIGH_PRIORITY, UNRELIABLE_SEQUENCED);
-    ++m_live.sent;
-    if (measuring)
-        ++m_stats.sent;
 }
 
 void CBot::SendChat(bool measuring)

@@ -10,6 +10,14 @@
 // microseconds since the run began (high and low part, each exact in a
 // float), z the bot's report sequence number. The heading carries the
 // sender's bot number, so a receiver knows whose relay it has.
+//
+// In drive mode the bot waits after spawning for the car a plugin made for
+// it (examples/cars: a client message "cars: vehicle N"), asks to enter it
+// through the driver's door, confirms the entry once it has begun and then
+// drives a circle, sending driver reports. There the send time travels in
+// the vehicle's two client-only floats and the sequence in its client-only
+// word, which the server stores and relays unchanged, and the bot number in
+// the driver's keys.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +29,7 @@ namespace RakNet {
 class RakPeerInterface;
 }
 
-enum class BotMode { Walk, Stand };
+enum class BotMode { Walk, Stand, Drive };
 
 struct BotOptions {
     std::string host = "127.0.0.1";
@@ -59,7 +67,11 @@ private:
     void Handle(const ReceivedMessage& message, uint64_t nowUs, bool measuring);
     void HandleRelay(const ReceivedMessage& message, uint64_t nowUs, bool measuring);
     void SendGame(int id, const BitWriter& payload, int priority, int reliability);
+    void HandleCarMessage(const ReceivedMessage& message);
+    void CountRelay(int sender, uint64_t sentUs, uint32_t seq, uint64_t nowUs, bool measuring);
     void SendReport(uint64_t nowUs, bool measuring);
+    void SendDriverReport(uint64_t nowUs);
+    void SendOnFootReport(uint64_t nowUs);
     void SendChat(bool measuring);
 
     const int m_nIndex;
@@ -76,5 +88,7 @@ private:
     uint8_t m_byHealth = 100;
     uint8_t m_byArmour = 0;
     float m_fHomeX = 0.0f, m_fHomeY = 0.0f;
+    uint16_t m_usCar = 0;      // drive mode: the car asked for, 0 = none yet
+    bool m_bDriving = false;   // its entry has begun
     std::vector<uint32_t> m_lastSeqFrom;  // per sender bot, 0 = none yet
 };

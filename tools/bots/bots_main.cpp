@@ -10,7 +10,10 @@
 // --compare runs the same load against tazu-bare-relay and then against
 // tazu-server (both started here, on a free loopback port, from the build
 // directory or --bare / --server), with their CPU time and resident memory
-// from /proc, and prints both rows and their ratios.
+// from /proc, and prints both rows and their ratios. With --mode drive the
+// bots drive cars the server's cars plugin (examples/cars) makes for them;
+// --compare then runs only tazu-server, with that plugin, as the bare relay
+// has no cars.
 //
 // Exit status: 0 when every bot joined and none was disconnected, 1
 // otherwise, 2 for a usage error.
@@ -44,6 +47,7 @@ struct Options {
     std::string serverPath;
     std::string barePath;
     std::string perfPlugin;
+    std::string carsPlugin;
     bool keep = false;  // --compare: leave the servers' folders (logs) behind
     int pid = 0;  // an already running server to measure
 };
@@ -58,7 +62,8 @@ void Usage()
                  "  --join-timeout S    longest wait for everybody to join (default 60)\n"
                  "  --join-rate N       connections started per second (default 25)\n"
                  "  --settle S          wait after the last join before measuring (default 3)\n"
-                 "  --mode walk|stand   what the bots do once spawned (default walk)\n"
+                 "  --mode walk|stand|drive  what the bots do once spawned (default walk); drive:\n"
+                 "                      get into the car the cars plugin made and drive a circle\n"
                  "  --spread            one bot every 400 m (nobody in view); default: all within 60 m\n"
                  "  --chat S            each bot chats about every S seconds (default: never)\n"
                  "  --password TEXT     the server's password\n"
@@ -72,7 +77,9 @@ void Usage()
                  "  --bare PATH         tazu-bare-relay for --compare (default: beside this program)\n"
                  "  --keep              --compare: keep the servers' temporary folders and logs\n"
                  "  --perf-plugin PATH  plugin giving the server's tick figures in --compare\n"
-                 "                      (default: BUILD/examples/plugins/perf.so when present)\n",
+                 "                      (default: BUILD/examples/plugins/perf.so when present)\n"
+                 "  --cars-plugin PATH  plugin giving each player a car, for --compare --mode drive\n"
+                 "                      (default: BUILD/examples/plugins/cars.so)\n",
                  MAX_BOTS, JOIN_MAGIC_CODE);
 }
 
@@ -132,9 +139,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.pid = int(v);
         } else if (arg == "--mode" && hasValue) {
             const std::string mode = argv[++i];
-            if (mode != "walk" && mode != "stand")
+            if (mode == "walk")
+                options.run.bots.mode = BotMode::Walk;
+            else if (mode == "stand")
+                options.run.bots.mode = BotMode::Stand;
+            else if (mode == "drive")
+                options.run.bots.mode = BotMode::Drive;
+            else
                 return false;
-            options.run.bots.mode = mode == "walk" ? BotMode::Walk : BotMode::Stand;
         } else if (arg == "--magic" && hasValue) {
             char* end = nullptr;
             const unsigned long magic = std::strtoul(argv[++i], &end, 16);
@@ -149,6 +161,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.barePath = argv[++i];
         } else if (arg == "--perf-plugin" && hasValue) {
             options.perfPlugin = argv[++i];
+        } else if (arg == "--cars-plugin" && hasValue) {
+            options.carsPlugin = argv[++i];
         } else if (arg == "--spread") {
             options.run.bots.spread = true;
         } else if (arg == "--json") {
@@ -303,7 +317,8 @@ void PrintRatios(Row& bare, Row& server, bool json)
 
 bool AllIn(Row& row)
 {
-    return int(row.result.stats.joinMs.size()) == row.result.bots && row.result.stats.disconnects == 0;
+    return int(row.result.stats.joinMs.size()) == row.result.bots && row.result.stats.disconnects == 0 &&
+           row.result.stats.refusals.empty();
 }
 
 // ---- --compare ----
@@ -424,16 +439,25 @@ int Compare(Options& options)
     // The perf plugin's report interval: several reports within the window.
     setenv("TAZU_PERF_SECONDS", "5", 1);
 
-    Row bareRow, serverRow;
-    const uint16_t barePort = FreeUdpPort();
-    const std::string bareDir = MakeDirectory("bare");
-    std::vector<std::string> bareArgs = {bare, "--port", std::to_string(barePort)};
-    if (!options.run.bots.password.empty()) {
-        bareArgs.push_back("--password");
-        bareArgs.push_back(options.run.bots.password);
+    const bool drive = options.run.bots.mode == BotMode::Drive;
+    std::string cars = options.carsPlugin.empty() ? here + "/../examples/plugins/cars.so" : options.carsPlugin;
+    if (drive && !Exists(cars)) {
+        std::fprintf(stderr, "tazu-bots: --mode drive needs the cars plugin %s (see --cars-plugin)\n", cars.c_str());
+        return 2;
     }
-    if (bareDir.empty() || !RunTarget("bare relay", bareArgs, bareDir, barePort, options, bareRow))
-        return 1;
+
+    Row bareRow, serverRow;
+    if (!drive) {
+        const uint16_t barePort = FreeUdpPort();
+        const std::string bareDir = MakeDirectory("bare");
+        std::vector<std::string> bareArgs = {bare, "--port", std::to_string(barePort)};
+        if (!options.run.bots.password.empty()) {
+            bareArgs.push_back("--password");
+            bareArgs.push_back(options.run.bots.password);
+        }
+        if (bareDir.empty() || !RunTarget("bare relay", bareArgs, bareDir, barePort, options, bareRow))
+            return 1;
+    }
 
     const uint16_t serverPort = FreeUdpPort();
     const std::string serverDir = MakeDirectory("server");
@@ -444,11 +468,21 @@ int Compare(Options& options)
         config << "port " << serverPort << "\nmaxplayers 100\nbindhost 127.0.0.1\n";
         if (!options.run.bots.password.empty())
             config << "password " << options.run.bots.password << "\n";
-        if (!perf.empty()) {
+        std::vector<std::string> names;
+        for (const std::string& plugin : {perf, drive ? cars : std::string()}) {
+            if (plugin.empty())
+                continue;
+            const std::string name = std::filesystem::path(plugin).stem().string();
             const std::string plugins = serverDir + "/plugins";
-            const std::string copy = "mkdir -p '" + plugins + "' && cp '" + perf + "' '" + plugins + "/perf.so'";
+            const std::string copy = "mkdir -p '" + plugins + "' && cp '" + plugin + "' '" + plugins + "/" + name + ".so'";
             if (std::system(copy.c_str()) == 0)
-                config << "plugins perf\n";
+                names.push_back(name);
+        }
+        if (!names.empty()) {
+            config << "plugins";
+            for (const std::string& name : names)
+                config << " " << name;
+            config << "\n";
         }
     }
     std::vector<std::string> serverArgs = {server};
@@ -459,19 +493,28 @@ int Compare(Options& options)
 
     if (options.json) {
         std::printf("{\"rows\":[");
-        PrintJsonRow(bareRow, options);
-        std::printf(",");
+        if (!drive) {
+            PrintJsonRow(bareRow, options);
+            std::printf(",");
+        }
         PrintJsonRow(serverRow, options);
         std::printf("],");
-        PrintRatios(bareRow, serverRow, true);
-        std::printf(",\"cores\":%ld}\n", sysconf(_SC_NPROCESSORS_ONLN));
+        if (!drive) {
+            PrintRatios(bareRow, serverRow, true);
+            std::printf(",");
+        }
+        std::printf("\"cores\":%ld}\n", sysconf(_SC_NPROCESSORS_ONLN));
     } else {
-        PrintTextRow(bareRow);
+        if (!drive)
+            PrintTextRow(bareRow);
         PrintTextRow(serverRow);
-        PrintRatios(bareRow, serverRow, false);
+        if (!drive)
+            PrintRatios(bareRow, serverRow, false);
         std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
     }
-    return AllIn(bareRow) && AllIn(serverRow) ? 0 : 1;
+    // Driving bots in view must see each other's cars move.
+    const bool carsSeen = !drive || options.run.bots.bots < 2 || serverRow.result.stats.relays > 0;
+    return (drive || AllIn(bareRow)) && AllIn(serverRow) && carsSeen ? 0 : 1;
 }
 
 }  // namespace

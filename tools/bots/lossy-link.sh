@@ -9,6 +9,11 @@
 #
 # Prints the bots' report (add --json for one JSON object). TAZU_SERVER runs
 # another tazu-server binary (an older build, say).
+#
+# Every bot reaches the server from the proxy's one address, as players
+# behind one shared address would, so the server runs without the
+# per-address handshake budget (handshakes_per_address 0), as an owner with
+# such players would set it; TAZU_HANDSHAKES_PER_ADDRESS sets another value.
 set -euo pipefail
 build="$(cd "${1:?build directory}" && pwd)"
 loss="${2:?loss percent}"
@@ -31,7 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-printf 'port %d\nmaxplayers 100\nbindhost 127.0.0.1\n' "$server_port" > "$work/server.cfg"
+printf 'port %d\nmaxplayers 100\nbindhost 127.0.0.1\nhandshakes_per_address %d\n' "$server_port" \
+  "${TAZU_HANDSHAKES_PER_ADDRESS:-0}" > "$work/server.cfg"
 root_flag=()
 [[ $(id -u) -eq 0 ]] && root_flag=(-allow-server-runas-root)
 (cd "$work" && exec "$server" "${root_flag[@]}" > "$work/output.txt" 2>&1) &
