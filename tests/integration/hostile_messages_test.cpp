@@ -132,9 +132,12 @@ protected:
             ASSERT_TRUE(m_fleet.back()->Started());
         }
         std::vector<std::unique_ptr<CFleetClient>>& fleet = m_fleet;
+        // A client is reusable once both ends have let go of its previous
+        // connection: while the server still holds it, RakNet refuses the new
+        // one as already connected.
         ASSERT_TRUE(Drive(fleet, [&] {
             for (size_t i = 0; i < cases.size(); ++i)
-                if (!fleet[i]->Reusable())
+                if (!fleet[i]->Reusable() || ServerIndexOf(*fleet[i]) >= 0)
                     return false;
             return true;
         }));
