@@ -5,7 +5,8 @@
 # default ~/.cache/tazu) so that rebuilds and new build trees work offline.
 # It is verified against the registry's pinned sha512 before anything is
 # extracted; our own patches from patches/raknet/ are then applied to a fresh
-# copy, and the whole source is built as one static library, `raknet`.
+# copy, and the whole source is built as one static library, `raknet`. A
+# second, unpatched copy is built as `raknet_pristine`.
 
 set(TAZU_RAKNET_PACKAGE "raknet-native@1.2.3")
 set(TAZU_RAKNET_TARBALL_NAME "raknet-native-1.2.3.tgz")
@@ -74,64 +75,88 @@ endif()
 # Extract afresh whenever the tarball or any of our patches change.
 file(GLOB TAZU_RAKNET_PATCHES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/patches/raknet/*.patch")
 list(SORT TAZU_RAKNET_PATCHES)
-set(_rn_key "${TAZU_RAKNET_SHA512}")
-foreach(_p IN LISTS TAZU_RAKNET_PATCHES)
-  file(SHA256 "${_p}" _h)
-  string(APPEND _rn_key ";${_p}=${_h}")
-endforeach()
-string(SHA256 _rn_key_hash "${_rn_key}")
 
-set(_rn_root "${CMAKE_BINARY_DIR}/_deps/raknet")
-set(TAZU_RAKNET_SOURCE_DIR "${_rn_root}/package/raknet/Source")
-set(_rn_stamp "${_rn_root}/.stamp")
-set(_rn_stamp_value "")
-if(EXISTS "${_rn_stamp}")
-  file(READ "${_rn_stamp}" _rn_stamp_value)
-endif()
-
-if(NOT _rn_stamp_value STREQUAL _rn_key_hash)
-  file(REMOVE_RECURSE "${_rn_root}")
-  file(MAKE_DIRECTORY "${_rn_root}")
-  file(ARCHIVE_EXTRACT INPUT "${_rn_tarball}" DESTINATION "${_rn_root}"
+# Extracts the tarball's sources into ROOT and applies PATCHES (a list, may
+# be empty) in order; skipped when ROOT already holds that combination.
+function(_tazu_raknet_tree root patches)
+  set(_key "${TAZU_RAKNET_SHA512}")
+  foreach(_p IN LISTS patches)
+    file(SHA256 "${_p}" _h)
+    string(APPEND _key ";${_p}=${_h}")
+  endforeach()
+  string(SHA256 _key_hash "${_key}")
+  set(_source "${root}/package/raknet/Source")
+  set(_stamp "${root}/.stamp")
+  set(_stamp_value "")
+  if(EXISTS "${_stamp}")
+    file(READ "${_stamp}" _stamp_value)
+  endif()
+  if(_stamp_value STREQUAL _key_hash)
+    return()
+  endif()
+  file(REMOVE_RECURSE "${root}")
+  file(MAKE_DIRECTORY "${root}")
+  file(ARCHIVE_EXTRACT INPUT "${_rn_tarball}" DESTINATION "${root}"
        PATTERNS "package/raknet/Source/*")
-  if(NOT EXISTS "${TAZU_RAKNET_SOURCE_DIR}/RakPeer.cpp")
+  if(NOT EXISTS "${_source}/RakPeer.cpp")
     message(FATAL_ERROR "${_rn_tarball} has no package/raknet/Source/RakPeer.cpp")
   endif()
   find_program(TAZU_PATCH patch REQUIRED)
-  foreach(_p IN LISTS TAZU_RAKNET_PATCHES)
+  foreach(_p IN LISTS patches)
     # A dry run first: a patch that no longer fits the source stops the build
     # instead of leaving a half-patched tree behind.
     execute_process(
       COMMAND "${TAZU_PATCH}" -p1 --dry-run --forward --batch -i "${_p}"
-      WORKING_DIRECTORY "${TAZU_RAKNET_SOURCE_DIR}"
+      WORKING_DIRECTORY "${_source}"
       RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
     if(NOT _rc EQUAL 0)
       message(FATAL_ERROR "RakNet patch ${_p} does not apply to the fetched source:\n${_out}\n${_err}")
     endif()
     execute_process(
       COMMAND "${TAZU_PATCH}" -p1 --forward --batch --quiet -i "${_p}"
-      WORKING_DIRECTORY "${TAZU_RAKNET_SOURCE_DIR}"
+      WORKING_DIRECTORY "${_source}"
       RESULT_VARIABLE _rc OUTPUT_VARIABLE _out ERROR_VARIABLE _err)
     if(NOT _rc EQUAL 0)
       message(FATAL_ERROR "Applying RakNet patch ${_p} failed:\n${_out}\n${_err}")
     endif()
     message(STATUS "Applied RakNet patch ${_p}")
   endforeach()
-  file(WRITE "${_rn_stamp}" "${_rn_key_hash}")
-endif()
+  file(WRITE "${_stamp}" "${_key_hash}")
+endfunction()
 
-file(GLOB _rn_sources "${TAZU_RAKNET_SOURCE_DIR}/*.cpp")
-add_library(raknet STATIC ${_rn_sources})
-# RakNet's own warnings are not ours to fix; silence them inside the library.
-target_compile_options(raknet PRIVATE -w)
-# Its diagnostic prints stay off the server's console.
-target_compile_options(raknet PRIVATE -include "${PROJECT_SOURCE_DIR}/cmake/raknet_quiet.h")
-target_include_directories(raknet SYSTEM PUBLIC "${TAZU_RAKNET_SOURCE_DIR}")
-# Game messages carry a 4-byte time after ID_TIMESTAMP, and RakNet rewrites
-# sizeof(RakNet::Time) bytes behind that byte on receipt: with the library's
-# default 64-bit time it would rewrite the identifier and the first payload
-# bytes as well. PUBLIC, so every user of the headers agrees on the width.
-target_compile_definitions(raknet PUBLIC __GET_TIME_64BIT=0)
+# One static library from a source tree, built the same way for both trees.
+function(_tazu_raknet_library name source)
+  file(GLOB _sources "${source}/*.cpp")
+  add_library(${name} STATIC ${_sources})
+  # RakNet's own warnings are not ours to fix; silence them inside the library.
+  target_compile_options(${name} PRIVATE -w)
+  # Its diagnostic prints stay off the server's console.
+  target_compile_options(${name} PRIVATE -include "${PROJECT_SOURCE_DIR}/cmake/raknet_quiet.h")
+  target_include_directories(${name} SYSTEM PUBLIC "${source}")
+  # Game messages carry a 4-byte time after ID_TIMESTAMP, and RakNet rewrites
+  # sizeof(RakNet::Time) bytes behind that byte on receipt: with the library's
+  # default 64-bit time it would rewrite the identifier and the first payload
+  # bytes as well. PUBLIC, so every user of the headers agrees on the width.
+  target_compile_definitions(${name} PUBLIC __GET_TIME_64BIT=0)
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
 find_package(Threads REQUIRED)
-target_link_libraries(raknet PUBLIC Threads::Threads)
-set_target_properties(raknet PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The server's copy, with our patches.
+set(TAZU_RAKNET_SOURCE_DIR "${CMAKE_BINARY_DIR}/_deps/raknet/package/raknet/Source")
+_tazu_raknet_tree("${CMAKE_BINARY_DIR}/_deps/raknet" "${TAZU_RAKNET_PATCHES}")
+_tazu_raknet_library(raknet "${TAZU_RAKNET_SOURCE_DIR}")
+
+# The library exactly as the package ships it, for what stands in for the
+# clients and servers out there: the client build that checks the wire is
+# unchanged, and the bare relay that the server is measured against.
+set(TAZU_RAKNET_PRISTINE_SOURCE_DIR "${CMAKE_BINARY_DIR}/_deps/raknet-pristine/package/raknet/Source")
+_tazu_raknet_tree("${CMAKE_BINARY_DIR}/_deps/raknet-pristine" "")
+_tazu_raknet_library(raknet_pristine "${TAZU_RAKNET_PRISTINE_SOURCE_DIR}")
+if(TAZU_SANITIZE)
+  # The shipped library loads an indeterminate priority on reassembly (our
+  # patch 0005); the unpatched copy keeps that, so UBSan stays out of it.
+  target_compile_options(raknet_pristine PRIVATE -fno-sanitize=undefined)
+endif()

@@ -10,7 +10,9 @@
 // --compare runs the same load against tazu-bare-relay and then against
 // tazu-server (both started here, on a free loopback port, from the build
 // directory or --bare / --server), with their CPU time and resident memory
-// from /proc, and prints both rows and their ratios. With --mode drive the
+// from /proc, and prints both rows and their ratios. With --floor it first
+// runs tazu-udp-floor (the same fan-out over plain UDP, its own clients) for
+// a third row, and each row's CPU cost per relay in nanoseconds. With --mode drive the
 // bots drive cars the server's cars plugin (examples/cars) makes for them;
 // --compare then runs only tazu-server, with that plugin, as the bare relay
 // has no cars.
@@ -49,6 +51,8 @@ struct Options {
     std::string perfPlugin;
     std::string carsPlugin;
     bool keep = false;  // --compare: leave the servers' folders (logs) behind
+    bool floor = false;  // --compare: the plain-UDP floor first
+    std::string floorPath;
     int pid = 0;  // an already running server to measure
 };
 
@@ -73,6 +77,8 @@ void Usage()
                  "  --json              one JSON object instead of the text report\n"
                  "  --quiet             no progress line\n"
                  "  --compare           bare relay, then tazu-server, on a free loopback port\n"
+                 "  --floor             --compare: tazu-udp-floor first (plain UDP, no RakNet)\n"
+                 "  --floor-tool PATH   tazu-udp-floor for --floor (default: beside this program)\n"
                  "  --server PATH       tazu-server for --compare (default: next to this program's folder)\n"
                  "  --bare PATH         tazu-bare-relay for --compare (default: beside this program)\n"
                  "  --keep              --compare: keep the servers' temporary folders and logs\n"
@@ -157,6 +163,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.run.bots.password = argv[++i];
         } else if (arg == "--server" && hasValue) {
             options.serverPath = argv[++i];
+        } else if (arg == "--floor-tool" && hasValue) {
+            options.floorPath = argv[++i];
+        } else if (arg == "--floor") {
+            options.floor = true;
         } else if (arg == "--bare" && hasValue) {
             options.barePath = argv[++i];
         } else if (arg == "--perf-plugin" && hasValue) {
@@ -298,6 +308,26 @@ double Ratio(double a, double b)
     return b > 0 ? a / b : 0.0;
 }
 
+// CPU time per relay received, in nanoseconds: a process's cost of one relay.
+double NsPerRelay(double cpuPercent, double relaysPerSecond)
+{
+    return relaysPerSecond > 0 ? cpuPercent / 100.0 * 1e9 / relaysPerSecond : 0.0;
+}
+
+// The floor's row as tazu-udp-floor printed it (one JSON object), and the
+// few figures the comparison uses.
+struct FloorRow {
+    std::string json;
+    double cpuPercent = 0, relaysPerSecond = 0, relayP50 = 0, relayP99 = 0, datagramsPerSecond = 0;
+};
+
+double JsonNumber(const std::string& json, const char* key)
+{
+    const std::string quoted = std::string("\"") + key + "\":";
+    const size_t at = json.find(quoted);
+    return at == std::string::npos ? 0.0 : std::strtod(json.c_str() + at + quoted.size(), nullptr);
+}
+
 void PrintRatios(Row& bare, Row& server, bool json)
 {
     const Figures b = Summarise(bare.result), s = Summarise(server.result);
@@ -313,6 +343,63 @@ void PrintRatios(Row& bare, Row& server, bool json)
     }
     std::printf("server / bare relay: CPU x%.2f, RSS x%.2f, relays/s x%.2f, relay p99 x%.2f (%+.2f ms)\n", cpu, rss,
                 relays, p99, s.relayP99 - b.relayP99);
+}
+
+void PrintFloor(const FloorRow& floor, Row& bare, Row& server, bool json)
+{
+    const Figures b = Summarise(bare.result), s = Summarise(server.result);
+    const double nsFloor = NsPerRelay(floor.cpuPercent, floor.relaysPerSecond);
+    const double nsBare = NsPerRelay(bare.result.process.cpuPercent, b.relaysPerSecond);
+    const double nsServer = NsPerRelay(server.result.process.cpuPercent, s.relaysPerSecond);
+    if (json) {
+        std::printf("\"ns_per_relay\":{\"floor\":%.0f,\"bare\":%.0f,\"server\":%.0f}", nsFloor, nsBare, nsServer);
+        return;
+    }
+    std::printf("CPU per relay: floor %.0f ns, bare relay %.0f ns, server %.0f ns\n", nsFloor, nsBare, nsServer);
+}
+
+void PrintFloorText(const FloorRow& floor)
+{
+    std::printf("udp floor (plain UDP, its own clients)\n");
+    std::printf("  relays         %.0f /s\n", floor.relaysPerSecond);
+    std::printf("  relay latency  p50 %.2f ms  p99 %.2f ms\n", floor.relayP50, floor.relayP99);
+    std::printf("  relay thread   CPU %.1f %% of one core, %.0f datagrams/s\n", floor.cpuPercent,
+                floor.datagramsPerSecond);
+}
+
+// Runs tazu-udp-floor with the load's figures; false when it did not run or
+// printed no row.
+bool RunFloor(const std::string& tool, const Options& options, FloorRow& row)
+{
+    char command[1024];
+    std::snprintf(command, sizeof command, "'%s' --bots %d --rate %g --settle %g --duration %g --json", tool.c_str(),
+                  std::max(2, options.run.bots.bots), options.run.bots.rateHz, options.run.settleSeconds,
+                  options.run.durationSeconds);
+    if (options.run.progress)
+        std::fprintf(stderr, "tazu-bots: %s\n", command);
+    FILE* out = popen(command, "r");
+    if (!out)
+        return false;
+    char line[4096];
+    while (std::fgets(line, sizeof line, out)) {
+        if (line[0] == '{')
+            row.json = line;
+    }
+    const int status = pclose(out);
+    while (!row.json.empty() && (row.json.back() == '\n' || row.json.back() == '\r'))
+        row.json.pop_back();
+    if (row.json.empty())
+        return false;
+    row.cpuPercent = JsonNumber(row.json, "cpu_percent");
+    row.relaysPerSecond = JsonNumber(row.json, "relays_per_s");
+    row.datagramsPerSecond = JsonNumber(row.json, "datagrams_per_s");
+    const size_t latency = row.json.find("\"relay_ms\":");
+    if (latency != std::string::npos) {
+        const std::string rest = row.json.substr(latency);
+        row.relayP50 = JsonNumber(rest, "p50");
+        row.relayP99 = JsonNumber(rest, "p99");
+    }
+    return status == 0;
 }
 
 bool AllIn(Row& row)
@@ -446,6 +533,16 @@ int Compare(Options& options)
         return 2;
     }
 
+    FloorRow floorRow;
+    const bool floor = options.floor && !drive;
+    if (floor) {
+        const std::string tool = options.floorPath.empty() ? here + "/tazu-udp-floor" : options.floorPath;
+        if (!Exists(tool) || !RunFloor(tool, options, floorRow)) {
+            std::fprintf(stderr, "tazu-bots: the floor run (%s) failed\n", tool.c_str());
+            return 1;
+        }
+    }
+
     Row bareRow, serverRow;
     if (!drive) {
         const uint16_t barePort = FreeUdpPort();
@@ -493,6 +590,8 @@ int Compare(Options& options)
 
     if (options.json) {
         std::printf("{\"rows\":[");
+        if (floor)
+            std::printf("%s,", floorRow.json.c_str());
         if (!drive) {
             PrintJsonRow(bareRow, options);
             std::printf(",");
@@ -503,18 +602,33 @@ int Compare(Options& options)
             PrintRatios(bareRow, serverRow, true);
             std::printf(",");
         }
+        if (floor) {
+            PrintFloor(floorRow, bareRow, serverRow, true);
+            std::printf(",");
+        }
         std::printf("\"cores\":%ld}\n", sysconf(_SC_NPROCESSORS_ONLN));
     } else {
+        if (floor)
+            PrintFloorText(floorRow);
         if (!drive)
             PrintTextRow(bareRow);
         PrintTextRow(serverRow);
         if (!drive)
             PrintRatios(bareRow, serverRow, false);
+        if (floor)
+            PrintFloor(floorRow, bareRow, serverRow, false);
         std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
     }
-    // Driving bots in view must see each other's cars move.
-    const bool carsSeen = !drive || options.run.bots.bots < 2 || serverRow.result.stats.relays > 0;
-    return (drive || AllIn(bareRow)) && AllIn(serverRow) && carsSeen ? 0 : 1;
+    // Bots in view must see each other move (walking, or their cars), and
+    // chatting bots must read each other's lines.
+    auto moved = [&](Row& row) {
+        const CLoadStats& s = row.result.stats;
+        if (options.run.bots.bots < 2)
+            return true;
+        const bool chatOk = !(options.run.bots.chatSeconds > 0) || s.chatReceived > 0;
+        return chatOk && (options.run.bots.spread || s.relays > 0);
+    };
+    return (drive || (AllIn(bareRow) && moved(bareRow))) && AllIn(serverRow) && moved(serverRow) ? 0 : 1;
 }
 
 }  // namespace
