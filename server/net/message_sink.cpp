@@ -14,6 +14,13 @@ void CEndpointSink::SendToAllExcept(int playerId, const BitWriter& message, int 
         m_pNetwork->SendToAllExcept(playerId, message, priority, reliability, 0);
 }
 
+void CEndpointSink::SendToPlayers(const int* playerIds, int count, const BitWriter& message, int priority,
+                                  int reliability)
+{
+    if (m_pNetwork)
+        m_pNetwork->SendToPlayers(playerIds, count, message, priority, reliability, 0);
+}
+
 void CEndpointSink::SendToAll(const BitWriter& message, int priority, int reliability)
 {
     if (m_pNetwork)

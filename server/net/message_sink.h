@@ -19,6 +19,16 @@ public:
     virtual void SendToPlayer(int playerId, const BitWriter& message, int priority, int reliability) = 0;
     virtual void SendToAllExcept(int playerId, const BitWriter& message, int priority, int reliability) = 0;
     virtual void SendToAll(const BitWriter& message, int priority, int reliability) = 0;
+    // One message to each of `count` players, as SendToPlayer to each in
+    // turn (identifiers that name nobody, or -1, are skipped). The endpoint
+    // hands the message over once for all of them.
+    virtual void SendToPlayers(const int* playerIds, int count, const BitWriter& message, int priority, int reliability)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (playerIds[i] >= 0)
+                SendToPlayer(playerIds[i], message, priority, reliability);
+        }
+    }
 };
 
 // The server's sink: sends through its endpoint on channel 0, and drops
@@ -30,6 +40,8 @@ public:
     void SendToPlayer(int playerId, const BitWriter& message, int priority, int reliability) override;
     void SendToAllExcept(int playerId, const BitWriter& message, int priority, int reliability) override;
     void SendToAll(const BitWriter& message, int priority, int reliability) override;
+    void SendToPlayers(const int* playerIds, int count, const BitWriter& message, int priority,
+                       int reliability) override;
 
 private:
     CNetwork* m_pNetwork = nullptr;

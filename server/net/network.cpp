@@ -335,6 +335,26 @@ void CNetwork::SendToAllExcept(int playerId, const BitWriter& data, int priority
     SendBytes(m_pPeer, data, priority, reliability, channel, AddressAt(m_pPeer, playerId), true);
 }
 
+void CNetwork::SendToPlayers(const int* playerIds, int count, const BitWriter& data, int priority, int reliability,
+                             int channel)
+{
+    if (!m_pPeer || !playerIds || count <= 0 || data.ByteCount() == 0 ||
+        !ValidSendParameters(priority, reliability, channel))
+        return;
+    RakNet::SystemAddress targets[MAX_CONNECTIONS];
+    unsigned found = 0;
+    for (int i = 0; i < count && found < MAX_CONNECTIONS; ++i) {
+        const RakNet::SystemAddress target = AddressAt(m_pPeer, playerIds[i]);
+        if (target != RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+            targets[found++] = target;
+    }
+    if (found == 0)
+        return;
+    m_pPeer->SendToSystems(reinterpret_cast<const char*>(data.Data()), static_cast<int>(data.ByteCount()),
+                           static_cast<PacketPriority>(priority), static_cast<PacketReliability>(reliability),
+                           static_cast<char>(channel), targets, found);
+}
+
 void CNetwork::SendToAll(const BitWriter& data, int priority, int reliability, int channel)
 {
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))

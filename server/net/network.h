@@ -102,6 +102,10 @@ public:
     void SendToPlayer(int playerId, const BitWriter& data, int priority, int reliability, int channel);
     void SendToAllExcept(int playerId, const BitWriter& data, int priority, int reliability, int channel);
     void SendToAll(const BitWriter& data, int priority, int reliability, int channel);
+    // The writer's bytes to each listed player that is connected, handed to
+    // RakNet once for all of them; -1 and unknown identifiers are skipped.
+    void SendToPlayers(const int* playerIds, int count, const BitWriter& data, int priority, int reliability,
+                       int channel);
     // Immediate priority on channel 0, with a disconnection notice unless
     // silent.
     void CloseConnection(int playerId, bool silent);

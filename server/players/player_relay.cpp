@@ -40,6 +40,26 @@ void WriteOnFootRelay(BitWriter& out, uint8_t pending, int slot, const OnFootRec
         WriteRecord(out, aim);
 }
 
+// The receivers of one relay, collected so the message is handed to the
+// endpoint once for all of them.
+class CViewerList {
+public:
+    void Add(int playerId)
+    {
+        if (m_nCount < MAX_PLAYERS)
+            m_anIds[m_nCount++] = playerId;
+    }
+    void Send(IMessageSink& sink, const BitWriter& message, int priority, int reliability) const
+    {
+        if (m_nCount > 0)
+            sink.SendToPlayers(m_anIds, m_nCount, message, priority, reliability);
+    }
+
+private:
+    int m_anIds[MAX_PLAYERS];
+    int m_nCount = 0;
+};
+
 }  // namespace
 
 // What the slot table holds for the slot in hand (the relays carry that,
@@ -122,10 +142,14 @@ void CPlayer::RelayPendingSync()
             onFoot.vecPosition = m_vecSurfacePosition;
             WriteOnFootRelay(relative, pending, slot, onFoot, aim);
         }
+        // Each form goes out once, to all of its receivers.
+        CViewerList onWorld, onRelative;
         streaming->ForEachViewer(EntityKind::Player, slot, [&](CPlayer& viewer) {
             const bool onSurface = surfaceId >= 0 && streaming->IsStreamedIn(viewer.GetId(), surfaceKind, surfaceId);
-            sink.SendToPlayer(viewer.GetId(), onSurface ? relative : world, HIGH_PRIO, REL_UNRELIABLE);
+            (onSurface ? onRelative : onWorld).Add(viewer.GetId());
         });
+        onWorld.Send(sink, world, HIGH_PRIO, REL_UNRELIABLE);
+        onRelative.Send(sink, relative, HIGH_PRIO, REL_UNRELIABLE);
         return;
     }
 
@@ -150,9 +174,11 @@ void CPlayer::RelayPendingSync()
     } else {
         return;
     }
+    CViewerList receivers;
     streaming->ForEachViewer(EntityKind::Player, slot, [&](CPlayer& viewer) {
         if (vehicleExists && !streaming->IsStreamedIn(viewer.GetId(), EntityKind::Vehicle, vehicleId))
             return;
-        sink.SendToPlayer(viewer.GetId(), out, HIGH_PRIO, REL_UNRELIABLE);
+        receivers.Add(viewer.GetId());
     });
+    receivers.Send(sink, out, HIGH_PRIO, REL_UNRELIABLE);
 }

@@ -180,6 +180,25 @@ public:
             std::filesystem::remove_all(m_directory, ignored);
     }
     bool Started() const { return m_nPid > 0; }
+    // True once the program holds its port (a bind of ours to it fails).
+    bool WaitUntilListening(int ms) const
+    {
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < until) {
+            const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(m_usPort);
+            const bool taken = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+            if (fd >= 0)
+                close(fd);
+            if (taken)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
     uint16_t Port() const { return m_usPort; }
 
 private:
@@ -258,6 +277,7 @@ TEST(WireFraming, ServerDatagramsReadByTheShippedLibraryCarryWhatTheBotsReceived
     constexpr int kBots = 3;
     CServerProcess server;
     ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.WaitUntilListening(kWaitMs));
     CRecordingForwarder forwarder(server.Port());
     ASSERT_NE(forwarder.Port(), 0);
 
@@ -294,7 +314,10 @@ TEST(WireFraming, ServerDatagramsReadByTheShippedLibraryCarryWhatTheBotsReceived
         return true;
     });
     for (int i = 0; i < kBots; ++i) {
-        ASSERT_EQ(bots[size_t(i)]->GetState(), CBot::State::Running) << "bot " << i;
+        std::string refusals;
+        for (const auto& [reason, count] : stats[size_t(i)].refusals)
+            refusals += reason + " ";
+        ASSERT_EQ(bots[size_t(i)]->GetState(), CBot::State::Running) << "bot " << i << ": " << refusals;
         ASSERT_GE(stats[size_t(i)].relays, 40u) << "bot " << i;
     }
     // Nothing more reaches the bots; what is on its way still arrives.
