@@ -171,6 +171,62 @@ TEST_F(NetworkPeers, SendsReachExactlyTheirRecipients)
     EXPECT_EQ(received(m_b), (std::vector<int>{1, 3, 4}));
 }
 
+TEST_F(NetworkPeers, ListSendsReachEachListedClientOnceAndKeepTheirOrder)
+{
+    CNetwork& net = m_server.Network();
+    TestClient* c = m_server.ConnectClient();
+    ASSERT_NE(c, nullptr);
+    const int a = m_a->Index(), b = m_b->Index();
+    // Interleaved with single sends on the same channel: each client sees
+    // the order it was sent in.
+    net.SendToPlayer(a, Message(203, 1), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    const int ab[] = {a, b};
+    net.SendToPlayers(ab, 2, Message(203, 2), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    net.SendToPlayer(a, Message(203, 3), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    // Nobody at 99, -1 and 150 are no one: only the connected ones get it.
+    const int some[] = {99, c->Index(), -1, 150, a};
+    net.SendToPlayers(some, 5, Message(203, 4), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    // Refused: bad parameters, an empty or missing list.
+    net.SendToPlayers(ab, 2, Message(203, 9), 7, REL_RELIABLE_ORDERED, 0);
+    net.SendToPlayers(ab, 2, Message(203, 9), HIGH_PRIO, 42, 0);
+    net.SendToPlayers(ab, 2, Message(203, 9), HIGH_PRIO, REL_RELIABLE_ORDERED, 32);
+    net.SendToPlayers(ab, 0, Message(203, 9), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    net.SendToPlayers(nullptr, 2, Message(203, 9), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    net.SendToPlayers(ab, 2, BitWriter(), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    // Unreliable, as the per-tick relays go: one copy each, whole.
+    const int all[] = {a, b, c->Index()};
+    net.SendToPlayers(all, 3, Message(203, 5), HIGH_PRIO, REL_UNRELIABLE, 0);
+    net.SendToAll(Message(204, 0), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+
+    auto received = [&](TestClient* client) {
+        std::vector<int> values;
+        if (!m_server.WaitFor(*client, 204))
+            return std::vector<int>{-1};
+        for (const auto& m : client->Drain())
+            if (m.id == 203 && m.payload.size() == 1)
+                values.push_back(m.payload[0]);
+        return values;
+    };
+    EXPECT_EQ(received(m_a), (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(received(m_b), (std::vector<int>{2, 5}));
+    EXPECT_EQ(received(c), (std::vector<int>{4, 5}));
+}
+
+TEST_F(NetworkPeers, AListSendSkipsAClientThatHasLeft)
+{
+    CNetwork& net = m_server.Network();
+    const int a = m_a->Index(), b = m_b->Index();
+    net.CloseConnection(a, true);
+    const int ab[] = {a, b};
+    net.SendToPlayers(ab, 2, Message(203, 7), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    net.SendToPlayer(b, Message(204, 0), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    ASSERT_TRUE(m_server.WaitFor(*m_b, 204));
+    int copies = 0;
+    for (const auto& m : m_b->Drain())
+        copies += m.id == 203 ? 1 : 0;
+    EXPECT_EQ(copies, 1);
+}
+
 TEST_F(NetworkPeers, AddressPingAndClosing)
 {
     CNetwork& net = m_server.Network();
