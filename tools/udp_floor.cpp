@@ -5,8 +5,9 @@
 // recvmmsg, appends each report's relay to a per-receiver buffer, and at the
 // end of each pass sends one datagram per receiver (more only when a buffer
 // outgrows a datagram) with sendmmsg, then sleeps the game server's 5 ms.
-// The clients run in this process too, on other threads; the figures are the
-// relay thread's own CPU time over the measured window, so the clients do not
+// The clients run in this process too, on other threads (one blocking
+// receive thread each, like a RakNet client's); the figures are the relay
+// thread's own CPU time over the measured window, so the clients do not
 // count.
 //
 //   tazu-udp-floor [--bots N] [--rate HZ] [--settle S] [--duration S]
@@ -16,6 +17,7 @@
 // 2 for a usage error.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -240,60 +242,74 @@ struct Client {
     int fd = -1;
     uint32_t seq = 0;
     uint64_t nextSendUs = 0;
+    // Written by the client's receive thread only.
     std::vector<uint32_t> lastSeq;  // per sender, 0 = none yet
     std::vector<bool> heard;        // per sender, in the window
+    std::vector<uint32_t> latencyUs;
+    uint64_t relays = 0, gaps = 0, late = 0;
 };
 
-// Each client sends its report at the rate and reads what reaches it: the
-// relays' count, their latency from the send time they carry, and the
-// sequence numbers skipped between two relays of one sender.
-void RunClients(const std::vector<Client*>& clients, const Options& options, Clock::time_point epoch,
+// The senders: each client's report at the rate, spread over the period as
+// the bots spread theirs.
+void RunSenders(const std::vector<Client*>& clients, const Options& options, Clock::time_point epoch,
                 const std::atomic<bool>& measuring, const std::atomic<bool>& stop, CLoadStats& stats)
 {
     const uint64_t periodUs = uint64_t(1e6 / options.rateHz);
     uint8_t report[REPORT_BYTES] = {};
-    uint8_t buffer[DATAGRAM_BYTES + 64];
     while (!stop.load()) {
         const bool inWindow = measuring.load();
         for (Client* c : clients) {
             const uint64_t now = NowUs(epoch);
-            if (now >= c->nextSendUs) {
-                // Spread the clients' sends over the period, as the bots do.
-                c->nextSendUs = c->nextSendUs == 0 ? now + periodUs * uint64_t(c->slot) / uint64_t(options.bots)
-                                                   : c->nextSendUs + periodUs;
-                report[0] = uint8_t(c->slot);
-                Put32(report + 4, ++c->seq);
-                Put64(report + 8, now);
-                if (send(c->fd, report, sizeof report, 0) == ssize_t(sizeof report) && inWindow)
-                    ++stats.sent;
-            }
-            for (;;) {
-                const ssize_t got = recv(c->fd, buffer, sizeof buffer, MSG_DONTWAIT);
-                if (got <= 0)
-                    break;
-                const uint64_t at = NowUs(epoch);
-                for (size_t off = 0; off + RELAY_BYTES <= size_t(got); off += RELAY_BYTES) {
-                    const uint8_t* relay = buffer + off;
-                    const int sender = relay[0];
-                    if (sender >= options.bots)
-                        continue;
-                    const uint32_t seq = Get32(relay + 1);
-                    const uint64_t sentUs = Get64(relay + 5);
-                    uint32_t& last = c->lastSeq[size_t(sender)];
-                    if (inWindow) {
-                        ++stats.relays;
-                        c->heard[size_t(sender)] = true;
-                        stats.latency.Add(at > sentUs ? at - sentUs : 0);
-                        if (last != 0 && seq > last + 1)
-                            stats.gaps += seq - last - 1;
-                        if (last != 0 && seq <= last)
-                            ++stats.late;
-                    }
-                    last = std::max(last, seq);
-                }
-            }
+            if (now < c->nextSendUs)
+                continue;
+            c->nextSendUs = c->nextSendUs == 0 ? now + periodUs * uint64_t(c->slot) / uint64_t(options.bots)
+                                               : c->nextSendUs + periodUs;
+            report[0] = uint8_t(c->slot);
+            Put32(report + 4, ++c->seq);
+            Put64(report + 8, now);
+            if (send(c->fd, report, sizeof report, 0) == ssize_t(sizeof report) && inWindow)
+                ++stats.sent;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// One client's receiving, blocked in the kernel until a datagram comes, as
+// a RakNet client's receive thread is (so the relay pays the same wake-ups
+// on loopback): the relays' count, their latency from the send time they
+// carry, and the sequence numbers skipped between two relays of one sender.
+void RunReceiver(Client& c, const Options& options, Clock::time_point epoch, const std::atomic<bool>& measuring,
+                 const std::atomic<bool>& stop)
+{
+    uint8_t buffer[DATAGRAM_BYTES + 64];
+    while (!stop.load()) {
+        pollfd wait{c.fd, POLLIN, 0};
+        if (poll(&wait, 1, 50) <= 0)
+            continue;
+        const ssize_t got = recv(c.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got <= 0)
+            continue;
+        const bool inWindow = measuring.load();
+        const uint64_t at = NowUs(epoch);
+        for (size_t off = 0; off + RELAY_BYTES <= size_t(got); off += RELAY_BYTES) {
+            const uint8_t* relay = buffer + off;
+            const int sender = relay[0];
+            if (sender >= options.bots)
+                continue;
+            const uint32_t seq = Get32(relay + 1);
+            const uint64_t sentUs = Get64(relay + 5);
+            uint32_t& last = c.lastSeq[size_t(sender)];
+            if (inWindow) {
+                ++c.relays;
+                c.heard[size_t(sender)] = true;
+                c.latencyUs.push_back(uint32_t(std::min<uint64_t>(at > sentUs ? at - sentUs : 0, UINT32_MAX)));
+                if (last != 0 && seq > last + 1)
+                    c.gaps += seq - last - 1;
+                if (last != 0 && seq <= last)
+                    ++c.late;
+            }
+            last = std::max(last, seq);
+        }
     }
 }
 
@@ -374,8 +390,12 @@ int main(int argc, char** argv)
     std::vector<CLoadStats> stats(static_cast<size_t>(threadCount));
     std::vector<std::thread> workers;
     for (int t = 0; t < threadCount; ++t)
-        workers.emplace_back(RunClients, std::cref(shares[size_t(t)]), std::cref(options), epoch, std::cref(measuring),
+        workers.emplace_back(RunSenders, std::cref(shares[size_t(t)]), std::cref(options), epoch, std::cref(measuring),
                              std::cref(stop), std::ref(stats[size_t(t)]));
+    for (Client& c : clients) {
+        c.latencyUs.reserve(size_t(options.rateHz * options.durationSeconds * options.bots * 1.2));
+        workers.emplace_back(RunReceiver, std::ref(c), std::cref(options), epoch, std::cref(measuring), std::cref(stop));
+    }
 
     auto waitFor = [](double seconds) {
         std::this_thread::sleep_for(std::chrono::microseconds(int64_t(seconds * 1e6)));
@@ -401,6 +421,11 @@ int main(int argc, char** argv)
         all.Merge(s);
     int deaf = 0;  // clients that heard nothing from some other client in the window
     for (const Client& c : clients) {
+        all.relays += c.relays;
+        all.gaps += c.gaps;
+        all.late += c.late;
+        for (uint32_t us : c.latencyUs)
+            all.latency.Add(us);
         for (int s = 0; s < options.bots; ++s) {
             if (s != c.slot && !c.heard[size_t(s)]) {
                 ++deaf;

@@ -294,6 +294,21 @@ void CServer::Tick()
     if (!m_byInitialised)
         return;
 
+    // What the rest of the tick sends leaves together when it ends.
+    struct CSendBatch {
+        CNetwork* pNetwork;
+        explicit CSendBatch(CNetwork* network) : pNetwork(network)
+        {
+            if (pNetwork)
+                pNetwork->HoldSends();
+        }
+        ~CSendBatch()
+        {
+            if (pNetwork)
+                pNetwork->ReleaseSends();
+        }
+    } batch(m_pNetwork.get());
+
     // 7. Pool updates: players (counter 2), vehicles (3), pickups (4),
     //    objects (5).
     {

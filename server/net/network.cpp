@@ -355,6 +355,18 @@ void CNetwork::SendToPlayers(const int* playerIds, int count, const BitWriter& d
                            static_cast<char>(channel), targets, found);
 }
 
+void CNetwork::HoldSends()
+{
+    if (m_pPeer)
+        m_pPeer->HoldSends();
+}
+
+void CNetwork::ReleaseSends()
+{
+    if (m_pPeer)
+        m_pPeer->ReleaseSends();
+}
+
 void CNetwork::SendToAll(const BitWriter& data, int priority, int reliability, int channel)
 {
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))

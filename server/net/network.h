@@ -106,6 +106,11 @@ public:
     // RakNet once for all of them; -1 and unknown identifiers are skipped.
     void SendToPlayers(const int* playerIds, int count, const BitWriter& data, int priority, int reliability,
                        int channel);
+    // From HoldSends() to ReleaseSends() RakNet's thread leaves the sends
+    // waiting (it still receives), so that one tick's messages to each
+    // player go out together, in as few datagrams as they fill.
+    void HoldSends();
+    void ReleaseSends();
     // Immediate priority on channel 0, with a disconnection notice unless
     // silent.
     void CloseConnection(int playerId, bool silent);
