@@ -113,6 +113,40 @@ TEST_F(RakNetSendPath, ClosingAConnectionWhileHeldStillSendsWhatCameFirst)
     EXPECT_EQ(m_client->Count(203), 1);
 }
 
+TEST_F(RakNetSendPath, ABurstOfMoreDatagramsThanOneBatchArrivesWholeAndInOrder)
+{
+    // About 100 datagrams in one update cycle: more than one batch of the
+    // socket's, each message in a datagram of its own.
+    constexpr int kMessages = 100;
+    m_net->HoldSends();
+    for (int i = 0; i < kMessages; ++i) {
+        BitWriter out;
+        CNetwork::WriteMessageId(out, 203);
+        out.WriteU16(uint16_t(i));
+        for (int pad = 0; pad < 900; ++pad)
+            out.WriteU8(uint8_t(i));
+        m_net->SendToPlayer(m_client->Index(), out, HIGH_PRIO, REL_UNRELIABLE, 0);
+    }
+    m_net->SendToPlayer(m_client->Index(), Message(204, 0), HIGH_PRIO, REL_RELIABLE_ORDERED, 0);
+    m_net->ReleaseSends();
+    ASSERT_TRUE(m_server.WaitFor(*m_client, 204));
+    std::vector<int> order;
+    bool intact = true;
+    for (const auto& m : m_client->Drain()) {
+        if (m.id != 203 || m.payload.size() != 902)
+            continue;
+        const int value = (m.payload[0] << 8) | m.payload[1];
+        order.push_back(value);
+        for (size_t b = 2; b < m.payload.size(); ++b)
+            intact = intact && m.payload[b] == uint8_t(value);
+    }
+    std::vector<int> expected(kMessages);
+    for (int i = 0; i < kMessages; ++i)
+        expected[size_t(i)] = i;
+    EXPECT_EQ(order, expected);
+    EXPECT_TRUE(intact);
+}
+
 TEST_F(RakNetSendPath, ByteStatisticsCountEveryMessageAndExpireAfterASecond)
 {
     constexpr int kMessages = 400;
