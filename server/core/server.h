@@ -14,6 +14,7 @@
 #include "core/config.h"
 #include "net/message_sink.h"
 #include "platform/clock.h"
+#include "players/server_operations.h"
 
 class CNetwork;
 class CQueryHandler;
@@ -57,10 +58,10 @@ constexpr uint32_t PERF_REPORT_INTERVAL_MS = 30000;
 // The connections that never identified themselves are looked at this often.
 constexpr uint32_t IDENTIFICATION_SWEEP_INTERVAL_MS = 100;
 
-class CServer {
+class CServer final : public IServerOperations {
 public:
     explicit CServer(IClock& clock);
-    ~CServer();  // the shutdown sequence
+    ~CServer() override;  // the shutdown sequence
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
@@ -72,6 +73,8 @@ public:
     void Tick();
 
     uint32_t GetTime() const { return m_uTime; }
+    // The clock's reading when construction began.
+    uint32_t GetStartTime() const { return m_uStartTime; }
     IClock& GetClock() { return m_clock; }
     ServerConfig& GetConfig() { return m_config; }
     const ServerConfig& GetConfig() const { return m_config; }
@@ -122,19 +125,32 @@ public:
     CConnectionTable& GetConnections() { return *m_pConnections; }
     uint8_t GetConnectionState(int slot) const;
     void SetConnectionState(int slot, uint8_t state);
+    // ---- The operations (IServerOperations), for the console, the admin
+    // messages and the plugin functions alike.
+    IServerOperations& Operations() { return *this; }
     // Removes the player in the slot, if any (179 first unless silent), and
     // closes the connection (with a notice unless silent).
-    void Kick(int slot, bool silent);
+    void Kick(int slot, bool silent) override;
     // Bans the player's address, removes the player and closes the
     // connection; every other player on that address goes with it.
-    void Ban(int slot);
+    void Ban(int slot) override;
+    void Say(const char* text) override;
+    bool SetServerName(const char* name) override;
+    bool SetGameMode(const char* mode) override;
+    bool SetServerPassword(const char* password) override;
+    void SetMaxPlayers(int maxPlayers) override;
+    void SetWeather(uint8_t weather) override;
+    void SetTimeOfDay(uint8_t hour, uint8_t minute) override;
+    void Stop() override;
 
     // ---- Ban list (banlist.cpp).
     void LoadBanList();
     // False (nothing banned or written) for a text that is no address.
     // Players connected from a banned address are removed as banned.
-    bool AddBan(const char* address);
-    bool RemoveBan(const char* address);
+    bool AddBan(const char* address) override;
+    bool RemoveBan(const char* address) override;
+    size_t ReloadBanList() override;
+    std::vector<std::string> ListBans() override;
 
     // Adds (end - start) microseconds to a counter; an index outside 0..9 is
     // ignored.
@@ -185,6 +201,7 @@ private:
 
     uint8_t m_byInitialised = 0;
     uint32_t m_uTime = 0;
+    uint32_t m_uStartTime = 0;
     uint64_t m_aullPerf[PERF_COUNTER_COUNT] = {};
     uint32_t m_uLastPerfReport = 0;
     uint32_t m_uLastSweep = 0;
