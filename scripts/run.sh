@@ -41,6 +41,14 @@ if [[ ! -e server.cfg ]]; then
 # query_rate 4
 # query_global_rate 500
 # handshakes_per_address 8
+# A named pipe the console also reads commands from (none by default).
+# console_fifo /run/tazu/server.console
+# Seconds without a main-loop pass before a stall is reported (0: off).
+# stall_seconds 5
+# 1 starts each log-file line with the local time.
+# logtimestamps 0
+# 1 makes a plugin that fails to load end the start-up.
+# plugins_required 0
 CFG
   echo "run.sh: wrote a commented $PWD/server.cfg with every key and its default"
 fi
