@@ -316,20 +316,9 @@ TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
 
 // ---- Two clients playing on the real server
 
-// Joins and waits until the player's own connect line has arrived: the
-// player's slot (the low byte of its key), or -1.
 int Join(TestClient& client, uint16_t port, const std::string& name)
 {
-    if (client.Connect(port) != ConnectResult::Connected)
-        return -1;
-    JoinRequest request;
-    request.name = name;
-    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
-    const auto info = client.WaitFor(MSG_SERVER_INFO, kWaitMs);
-    ServerInfoMsg decoded;
-    if (!info || !Decode(info->payload, decoded) || !client.WaitFor(MSG_CLIENT_MESSAGE, kWaitMs))
-        return -1;
-    return static_cast<int>(decoded.key & 0xFF);
+    return JoinRealServer(client, port, name, kWaitMs);
 }
 
 bool Spawn(TestClient& client)

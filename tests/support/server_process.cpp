@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include "platform/sleep.h"
+#include "shared/message_ids.h"
+#include "support/server_messages.h"
+#include "support/test_client.h"
 
 UdpSocket::UdpSocket(uint16_t port)
 {
@@ -29,6 +32,20 @@ UdpSocket::~UdpSocket()
 {
     if (m_nFd >= 0)
         close(m_nFd);
+}
+
+int JoinRealServer(TestClient& client, uint16_t port, const std::string& name, int timeoutMs)
+{
+    if (client.Connect(port) != ConnectResult::Connected)
+        return -1;
+    JoinRequest request;
+    request.name = name;
+    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
+    const auto info = client.WaitFor(MSG_SERVER_INFO, timeoutMs);
+    ServerInfoMsg decoded;
+    if (!info || !Decode(info->payload, decoded) || !client.WaitFor(MSG_CLIENT_MESSAGE, timeoutMs))
+        return -1;
+    return static_cast<int>(decoded.key & 0xFF);
 }
 
 std::vector<uint16_t> FreePorts(int count)

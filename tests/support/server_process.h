@@ -26,6 +26,13 @@ private:
     uint16_t m_usPort = 0;
 };
 
+class TestClient;
+
+// Connects to the server on the port and joins under the name, then waits
+// until the player's own connect line has arrived: the player's slot (the
+// low byte of its key), or -1.
+int JoinRealServer(TestClient& client, uint16_t port, const std::string& name, int timeoutMs = 15000);
+
 // Ports that were free a moment ago, all different.
 std::vector<uint16_t> FreePorts(int count);
 
