@@ -115,7 +115,7 @@ public:
     // everything read is kept in Seen().
     bool WaitFor(const std::string& text, int timeoutMs = kWaitMs)
     {
-        for (int waited = 0; waited <= timeoutMs; waited += 20) {
+        for (const Deadline deadline(timeoutMs); !deadline.Passed();) {
             pollfd entry{m_fd, POLLIN, 0};
             while (poll(&entry, 1, 0) > 0) {
                 char buffer[512];

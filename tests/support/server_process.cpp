@@ -135,14 +135,13 @@ bool ServerProcess::WaitForStdoutAfter(size_t from, const std::string& text, int
         const std::string out = Stdout();
         return out.size() > from && out.find(text, from) != std::string::npos;
     };
-    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    for (const Deadline deadline(timeoutMs); !deadline.Passed(); SleepMilliseconds(10)) {
         if (seen())
             return true;
         if (HasExited())
             return seen();
-        SleepMilliseconds(10);
     }
-    return false;
+    return seen();
 }
 
 void ServerProcess::Signal(int signalNumber) const
@@ -175,12 +174,11 @@ void ServerProcess::CloseStdin()
 
 int ServerProcess::WaitForExit(int timeoutMs)
 {
-    for (int waited = 0; waited <= timeoutMs; waited += 10) {
+    for (const Deadline deadline(timeoutMs); !deadline.Passed(); SleepMilliseconds(10)) {
         if (HasExited())
             return m_nExitCode;
-        SleepMilliseconds(10);
     }
-    return -1;
+    return HasExited() ? m_nExitCode : -1;
 }
 
 bool ServerProcess::HasExited()

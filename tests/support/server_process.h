@@ -3,6 +3,7 @@
 // (for the binary tests). Standard output and error go to stdout.txt there;
 // standard input is /dev/null unless the test asks for a pipe. Every wait is
 // bounded; the child is killed when the object goes.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,17 @@
 #include <vector>
 
 #include "support/files.h"
+
+// A moment `ms` of real time ahead: waits end on it, not on a count of
+// passes or pauses, which a busy machine stretches unevenly.
+class Deadline {
+public:
+    explicit Deadline(int ms = 15000) : m_at(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    bool Passed() const { return std::chrono::steady_clock::now() >= m_at; }
+
+private:
+    std::chrono::steady_clock::time_point m_at;
+};
 
 // A UDP socket bound to 0.0.0.0 on a free port (0 = pick one).
 class UdpSocket {
