@@ -23,7 +23,7 @@
 #include "world/vehicle_sync_links.h"
 #include "world/world_tables.h"
 
-CServer* g_pServer = nullptr;
+IServer* g_pServer = nullptr;
 
 const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
     "Streaming",          "Vehicle proximity checks", "Processing players", "Processing vehicles",

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/server_config.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
 #include "players/text_messages.h"
