@@ -179,6 +179,13 @@ void CConsoleInput::Poll(std::vector<ConsoleLine>& out)
     for (size_t i = 0; i < m_sources.size();) {
         Source& source = m_sources[i];
         if (source.pollFirst) {
+            // A server started in the background of a shell would be stopped
+            // (SIGTTIN) by reading its terminal: it reads only while it is
+            // in the foreground.
+            if (tcgetpgrp(source.fd) != getpgrp()) {
+                ++i;
+                continue;
+            }
             pollfd entry{};
             entry.fd = source.fd;
             entry.events = POLLIN;

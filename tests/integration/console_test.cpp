@@ -29,7 +29,7 @@ using namespace funcs_test;
 // A console whose input is a pipe the test writes to.
 class PipedConsole {
 public:
-    explicit PipedConsole(ServerFixture& fixture) : m_fixture(fixture), m_console(fixture.Server(), nullptr)
+    explicit PipedConsole(ServerFixture& fixture) : m_console(fixture.Server(), nullptr)
     {
         int fds[2];
         if (pipe(fds) == 0) {
@@ -53,7 +53,6 @@ public:
     void Line(const std::string& line) { Type(line + "\n"); }
 
 private:
-    ServerFixture& m_fixture;
     CConsoleInput m_input;
     CConsole m_console;
     int m_nWriteFd = -1;
