@@ -7,7 +7,9 @@
 #include "platform/output.h"
 
 CStallWatchdog::CStallWatchdog(uint32_t stallSeconds, StallHook hook, ActivityText activity)
-    : m_uStallMs(stallSeconds * 1000u), m_hook(std::move(hook)), m_activity(std::move(activity))
+    : m_uStallMs((stallSeconds < MAX_STALL_SECONDS ? stallSeconds : MAX_STALL_SECONDS) * 1000u),
+      m_hook(std::move(hook)),
+      m_activity(std::move(activity))
 {
 }
 

@@ -19,6 +19,9 @@ class CStallWatchdog {
 public:
     static constexpr uint32_t REPEAT_MS = 10000;
     static constexpr uint32_t CHECK_INTERVAL_MS = 100;
+    // Longer stall times are taken as a day (the millisecond arithmetic
+    // holds far beyond that).
+    static constexpr uint32_t MAX_STALL_SECONDS = 86400;
 
     // stalled is true when a stall begins, false when it ends; text is the
     // line just written.

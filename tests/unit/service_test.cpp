@@ -252,6 +252,18 @@ TEST(StallWatchdog, OutsideAPluginAndAcrossTheWrapOfTheClock)
     EXPECT_FALSE(fresh.IsStalled());
 }
 
+TEST(StallWatchdog, AHugeStallTimeIsADay)
+{
+    WatchdogRecord record;
+    CStallWatchdog dog = MakeWatchdog(0xFFFFFFFFu, record);
+    OutputCapture output;
+    dog.MarkPass(1000);
+    dog.Check(1000 + 86399999u);
+    EXPECT_FALSE(dog.IsStalled());
+    dog.Check(1000 + 86400000u);
+    EXPECT_TRUE(dog.IsStalled());
+}
+
 TEST(StallWatchdog, ZeroSecondsSwitchesItOff)
 {
     WatchdogRecord record;
