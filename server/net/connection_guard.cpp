@@ -160,10 +160,15 @@ void CConnectionGuard::SendRefusal(IRawReply& reply) const
 void CConnectionGuard::RefuseConnections(uint32_t address, uint32_t untilMs)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const uint32_t now = m_uServerTime.load(std::memory_order_relaxed);
     Refusal* place = nullptr;
     Refusal* free = nullptr;
     Refusal* endsFirst = nullptr;
     for (Refusal& entry : m_aRefusals) {
+        if (entry.bUsed && int32_t(entry.uUntil - now) <= 0) {
+            entry.bUsed = false;
+            --m_nRefusals;
+        }
         if (!entry.bUsed) {
             if (!free)
                 free = &entry;
