@@ -40,10 +40,6 @@ bool ReadTarget(BitReader& in, int& target)
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 // The login's failure answer. A connection that has failed too often since
 // its last success is kicked (`addressLocked`: its address has just reached
 // its own limit, which kicks too).
