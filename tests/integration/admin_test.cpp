@@ -265,24 +265,6 @@ const char* const GUESSER_ADDRESS = "127.0.0.1";
 const char* const NEIGHBOUR_ADDRESS = "127.0.0.2";
 constexpr uint32_t LOCKOUT_MS = 600000;
 
-// A quiet player joined from a loopback address of the test's choice.
-TestClient* JoinFrom(ServerFixture& fixture, const char* localAddress, const std::string& name)
-{
-    TestClient* client = fixture.AddClient();
-    client->SetLocalAddress(localAddress);
-    if (fixture.ConnectAndOpen(*client) != ConnectResult::Connected)
-        return nullptr;
-    JoinRequest request;
-    request.name = name;
-    client->Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
-    if (!fixture.WaitFor(*client, MSG_SERVER_INFO))
-        return nullptr;
-    fixture.WaitFor(*client, MSG_CLIENT_MESSAGE);
-    fixture.TickFor(5);
-    client->Drain();
-    return client;
-}
-
 // The client leaves of its own accord; true once the server has let go of
 // its player.
 bool Leave(ServerFixture& fixture, TestClient* client)
@@ -326,7 +308,7 @@ int GuessUntilLockedOut(ServerFixture& fixture, const char* localAddress)
 {
     int guesses = 0;
     for (int connection = 1; connection <= 3; ++connection) {
-        TestClient* client = JoinFrom(fixture, localAddress, "Guesser" + std::to_string(connection));
+        TestClient* client = QuietPlayerFrom(fixture, localAddress, "Guesser" + std::to_string(connection));
         if (!client)
             return 0;
         for (int onThis = 0; onThis < 2 && guesses < 5; ++onThis) {
@@ -355,7 +337,7 @@ TEST(Admin, AReconnectingClientGetsNoMoreGuessesThanTheLimit)
 
     // The sixth guess, on a new connection, is refused even with the right
     // password; the connection itself is welcome.
-    TestClient* back = JoinFrom(fixture, GUESSER_ADDRESS, "Returner");
+    TestClient* back = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Returner");
     ASSERT_NE(back, nullptr);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const ClientMessageMsg answer = AnswerAmongOthers(fixture, *back, Login("Sesame"));
@@ -373,7 +355,7 @@ TEST(Admin, AReconnectingClientGetsNoMoreGuessesThanTheLimit)
                                                "failed"));
 
     // Another address is not affected.
-    TestClient* neighbour = JoinFrom(fixture, NEIGHBOUR_ADDRESS, "Neighbour");
+    TestClient* neighbour = QuietPlayerFrom(fixture, NEIGHBOUR_ADDRESS, "Neighbour");
     ASSERT_NE(neighbour, nullptr);
     EXPECT_EQ(AnswerAmongOthers(fixture, *neighbour, Login("Sesame")).text, LOGGED_IN);
     EXPECT_TRUE(IsAdmin(neighbour->Index()));
@@ -395,7 +377,7 @@ TEST(Admin, AReconnectingClientGetsNoMoreGuessesThanTheLimit)
     // Once the lockout is over the right password works again, and the
     // address has its full number of tries.
     fixture.Tick(LOCKOUT_MS - 60000);
-    TestClient* later = JoinFrom(fixture, GUESSER_ADDRESS, "Later");
+    TestClient* later = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Later");
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(AnswerAmongOthers(fixture, *later, Login("Sesame")).text, LOGGED_IN);
     EXPECT_TRUE(IsAdmin(later->Index()));
@@ -412,7 +394,7 @@ TEST(Admin, TheLockoutCanRefuseTheAddressesNewConnections)
 {
     ServerFixture fixture(WithLockout(true));
     ASSERT_TRUE(fixture.Started());
-    TestClient* roommate = JoinFrom(fixture, GUESSER_ADDRESS, "Roommate");
+    TestClient* roommate = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Roommate");
     ASSERT_NE(roommate, nullptr);
     ASSERT_GT(GuessUntilLockedOut(fixture, GUESSER_ADDRESS), 0);
     EXPECT_TRUE(fixture.Output().Contains("Admin logins from 127.0.0.1 are refused for 600 seconds after 5 failed "
@@ -420,7 +402,7 @@ TEST(Admin, TheLockoutCanRefuseTheAddressesNewConnections)
 
     TestClient* refused = fixture.AddClient();
     EXPECT_EQ(fixture.ConnectAndOpen(*refused), ConnectResult::Banned);
-    TestClient* neighbour = JoinFrom(fixture, NEIGHBOUR_ADDRESS, "Neighbour");
+    TestClient* neighbour = QuietPlayerFrom(fixture, NEIGHBOUR_ADDRESS, "Neighbour");
     EXPECT_NE(neighbour, nullptr);
 
     // The roommate's connection is still served.
@@ -436,7 +418,7 @@ TEST(Admin, TheLockoutCanRefuseTheAddressesNewConnections)
     TestClient* stillRefused = fixture.AddClient();
     EXPECT_EQ(fixture.ConnectAndOpen(*stillRefused), ConnectResult::Banned);
     fixture.Tick(1);
-    TestClient* back = JoinFrom(fixture, GUESSER_ADDRESS, "Back");
+    TestClient* back = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Back");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(AnswerAmongOthers(fixture, *back, Login("Sesame")).text, LOGGED_IN);
 }
