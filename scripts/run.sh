@@ -49,6 +49,9 @@ if [[ ! -e server.cfg ]]; then
 # logtimestamps 0
 # 1 makes a plugin that fails to load end the start-up.
 # plugins_required 0
+# admin_tries 5
+# admin_lockout_seconds 600
+# admin_lockout_ban 0
 CFG
   echo "run.sh: wrote a commented $PWD/server.cfg with every key and its default"
 fi

@@ -284,6 +284,15 @@ void ParseConfigLine(ServerConfig& config, const char* line, const char* file, i
             config.bPluginsRequired = value != 0;
     }
     // ---- end of running as a service ----
+    // ---- Administrator login lockout ----
+    else if (is("admin_tries")) {
+        ReadNumberValue(rest, config.nAdminTries, "admin_tries");
+    } else if (is("admin_lockout_seconds")) {
+        ReadNumberValue(rest, config.nAdminLockoutSeconds, "admin_lockout_seconds");
+    } else if (is("admin_lockout_ban")) {
+        ReadNumberValue(rest, config.nAdminLockoutBan, "admin_lockout_ban");
+    }
+    // ---- end of administrator login lockout ----
     //
     // Any other first word (including "#...") is a comment.
     else {

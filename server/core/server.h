@@ -19,6 +19,7 @@
 class CNetwork;
 class CQueryHandler;
 class CConnectionGuard;
+class CAdminLockout;
 class CPlayerPool;
 class CVehiclePool;
 class CVehicleServerHost;
@@ -90,6 +91,9 @@ public:
     // The budget of unfinished handshakes per address on the game socket;
     // the connection-opened handler tells it when a handshake is done.
     CConnectionGuard* GetConnectionGuard() override { return m_pGuard.get(); }
+    // Failed administrator logins per address (null before construction
+    // step 12).
+    CAdminLockout* GetAdminLockout() override { return m_pAdminLockout.get(); }
 
     // ---- World settings, entity pools (null until construction makes them).
     CWorldSettings& GetWorld() override { return *m_pWorld; }
@@ -178,6 +182,7 @@ private:
     // thread, which calls it.
     std::unique_ptr<CQueryHandler> m_pQuery;
     std::unique_ptr<CConnectionGuard> m_pGuard;
+    std::unique_ptr<CAdminLockout> m_pAdminLockout;
     std::unique_ptr<CNetwork> m_pNetwork;
 
     CEndpointSink m_sink;

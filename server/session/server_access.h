@@ -8,6 +8,7 @@
 
 #include "players/server_operations.h"
 
+class CAdminLockout;
 class CCheckpointPool;
 class CConnectionGuard;
 class CConnectionTable;
@@ -41,6 +42,8 @@ public:
     // front of it.
     virtual CNetwork* GetNetwork() = 0;
     virtual CConnectionGuard* GetConnectionGuard() = 0;
+    // Failed administrator logins per address (null before the endpoint).
+    virtual CAdminLockout* GetAdminLockout() = 0;
     // Where every message to clients goes.
     virtual IMessageSink& GetSink() = 0;
 
