@@ -254,7 +254,8 @@ bool CPluginManager::RaiseOnAll(const char* callback, Fn PluginCallbacks::*slot,
 // dispatch by being pending: otherwise only the first plugin would hear of
 // the event. Only a deletion requested during the dispatch does.
 template <typename Fn, typename... Args>
-bool CPluginManager::RaiseGuarded(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* second, Args... args)
+bool CPluginManager::RaiseGuarded(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject,
+                                 IRefCounter* second, Args... args)
 {
     const bool subjectWasPending = subject && subject->IsPendingDelete();
     const bool secondWasPending = second && second->IsPendingDelete();
@@ -294,8 +295,8 @@ bool CPluginManager::RaiseHeld(const char* callback, Fn PluginCallbacks::*slot, 
 // The subject is guarded per call as in RaiseGuarded; a second entity is held
 // for the whole dispatch and its deletion does not end it.
 template <typename Fn, typename... Args>
-bool CPluginManager::RaiseGuardedHolding(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held,
-                                         Args... args)
+bool CPluginManager::RaiseGuardedHolding(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject,
+                                         IRefCounter* held, Args... args)
 {
     CEntityHold hold(held);
     return RaiseGuarded(callback, slot, subject, nullptr, args...);
@@ -304,7 +305,8 @@ bool CPluginManager::RaiseGuardedHolding(const char* callback, Fn PluginCallback
 // Locked and unlocked around each call, every plugin called: for an entity
 // that is already on its way out.
 template <typename Fn, typename... Args>
-void CPluginManager::RaiseLockedEachCall(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* entity, Args... args)
+void CPluginManager::RaiseLockedEachCall(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* entity,
+                                         Args... args)
 {
     for (int i = 0; i < m_nCount; ++i) {
         Fn fn = m_aCallbacks[i].*slot;
@@ -325,6 +327,9 @@ void CPluginManager::RaiseLockedEachCall(const char* callback, Fn PluginCallback
 
 // ---- The 44 dispatchers, in slot order.
 
+// A callback's name (what the stall watchdog reports) and its slot.
+#define SLOT(name) #name, &PluginCallbacks::name
+
 bool CPluginManager::OnServerInitialise()
 {
     // Unlike the other yes/no events, the first refusal ends the dispatch.
@@ -343,233 +348,235 @@ bool CPluginManager::OnServerInitialise()
 
 void CPluginManager::OnServerShutdown()
 {
-    RaiseOnAll("OnServerShutdown", &PluginCallbacks::OnServerShutdown);
+    RaiseOnAll(SLOT(OnServerShutdown));
 }
 
 void CPluginManager::OnServerFrame(float elapsedSeconds)
 {
-    RaiseOnAll("OnServerFrame", &PluginCallbacks::OnServerFrame, elapsedSeconds);
+    RaiseOnAll(SLOT(OnServerFrame), elapsedSeconds);
 }
 
 void CPluginManager::OnPluginBroadcast(uint32_t identifier, const char* text)
 {
-    RaiseOnAll("OnPluginBroadcast", &PluginCallbacks::OnPluginBroadcast, identifier, text);
+    RaiseOnAll(SLOT(OnPluginBroadcast), identifier, text);
 }
 
 bool CPluginManager::OnConnectionRequest(char* name, size_t nameBufferSize, const char* password,
                                          const char* address)
 {
-    return RaiseOnAll("OnConnectionRequest", &PluginCallbacks::OnConnectionRequest, name, nameBufferSize, password, address);
+    return RaiseOnAll(SLOT(OnConnectionRequest), name, nameBufferSize, password, address);
 }
 
 void CPluginManager::OnClientData(IRefCounter* player, int32_t playerId, const uint8_t* data, size_t length)
 {
-    RaiseHeld("OnClientData", &PluginCallbacks::OnClientData, player, playerId, data, length);
+    RaiseHeld(SLOT(OnClientData), player, playerId, data, length);
 }
 
 void CPluginManager::OnPlayerConnect(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded("OnPlayerConnect", &PluginCallbacks::OnPlayerConnect, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerConnect), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerDisconnect(IRefCounter* player, int32_t playerId, int32_t reason)
 {
-    RaiseLockedEachCall("OnPlayerDisconnect", &PluginCallbacks::OnPlayerDisconnect, player, playerId, reason);
+    RaiseLockedEachCall(SLOT(OnPlayerDisconnect), player, playerId, reason);
 }
 
 bool CPluginManager::OnPlayerRequestClass(IRefCounter* player, int32_t playerId, int32_t classIndex)
 {
-    return RaiseGuarded("OnPlayerRequestClass", &PluginCallbacks::OnPlayerRequestClass, player, nullptr, playerId, classIndex);
+    return RaiseGuarded(SLOT(OnPlayerRequestClass), player, nullptr, playerId, classIndex);
 }
 
 bool CPluginManager::OnPlayerRequestSpawn(IRefCounter* player, int32_t playerId)
 {
-    return RaiseGuarded("OnPlayerRequestSpawn", &PluginCallbacks::OnPlayerRequestSpawn, player, nullptr, playerId);
+    return RaiseGuarded(SLOT(OnPlayerRequestSpawn), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerSpawn(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded("OnPlayerSpawn", &PluginCallbacks::OnPlayerSpawn, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerSpawn), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerDeath(IRefCounter* player, int32_t playerId, IRefCounter* killer, int32_t killerId,
                                    int32_t reason, int32_t bodyPart)
 {
-    RaiseGuardedHolding("OnPlayerDeath", &PluginCallbacks::OnPlayerDeath, player, killer, playerId, killerId, reason, bodyPart);
+    RaiseGuardedHolding(SLOT(OnPlayerDeath), player, killer, playerId, killerId, reason, bodyPart);
 }
 
 void CPluginManager::OnPlayerUpdate(IRefCounter* player, int32_t playerId, int32_t updateType)
 {
-    RaiseGuarded("OnPlayerUpdate", &PluginCallbacks::OnPlayerUpdate, player, nullptr, playerId, updateType);
+    RaiseGuarded(SLOT(OnPlayerUpdate), player, nullptr, playerId, updateType);
 }
 
 bool CPluginManager::OnPlayerRequestEnterVehicle(IRefCounter* player, int32_t playerId, IRefCounter* vehicle,
                                                  int32_t vehicleId, int32_t slotIndex)
 {
-    return RaiseGuarded("OnPlayerRequestEnterVehicle", &PluginCallbacks::OnPlayerRequestEnterVehicle, player, vehicle, playerId, vehicleId,
+    return RaiseGuarded(SLOT(OnPlayerRequestEnterVehicle), player, vehicle, playerId, vehicleId,
                         slotIndex);
 }
 
 void CPluginManager::OnPlayerEnterVehicle(IRefCounter* player, int32_t playerId, IRefCounter* vehicle,
                                           int32_t vehicleId, int32_t slotIndex)
 {
-    RaiseGuarded("OnPlayerEnterVehicle", &PluginCallbacks::OnPlayerEnterVehicle, player, vehicle, playerId, vehicleId, slotIndex);
+    RaiseGuarded(SLOT(OnPlayerEnterVehicle), player, vehicle, playerId, vehicleId, slotIndex);
 }
 
 void CPluginManager::OnPlayerExitVehicle(IRefCounter* player, int32_t playerId, IRefCounter* vehicle,
                                          int32_t vehicleId)
 {
-    RaiseGuarded("OnPlayerExitVehicle", &PluginCallbacks::OnPlayerExitVehicle, player, vehicle, playerId, vehicleId);
+    RaiseGuarded(SLOT(OnPlayerExitVehicle), player, vehicle, playerId, vehicleId);
 }
 
 void CPluginManager::OnPlayerNameChange(IRefCounter* player, int32_t playerId, const char* oldName,
                                         const char* newName)
 {
-    RaiseHeld("OnPlayerNameChange", &PluginCallbacks::OnPlayerNameChange, player, playerId, oldName, newName);
+    RaiseHeld(SLOT(OnPlayerNameChange), player, playerId, oldName, newName);
 }
 
 void CPluginManager::OnPlayerStateChange(IRefCounter* player, int32_t playerId, int32_t oldState, int32_t newState)
 {
-    RaiseGuarded("OnPlayerStateChange", &PluginCallbacks::OnPlayerStateChange, player, nullptr, playerId, oldState, newState);
+    RaiseGuarded(SLOT(OnPlayerStateChange), player, nullptr, playerId, oldState, newState);
 }
 
 void CPluginManager::OnPlayerActionChange(IRefCounter* player, int32_t playerId, int32_t oldAction,
                                           int32_t newAction)
 {
-    RaiseGuarded("OnPlayerActionChange", &PluginCallbacks::OnPlayerActionChange, player, nullptr, playerId, oldAction, newAction);
+    RaiseGuarded(SLOT(OnPlayerActionChange), player, nullptr, playerId, oldAction, newAction);
 }
 
 void CPluginManager::OnPlayerBurningChange(IRefCounter* player, int32_t playerId, bool isBurning)
 {
-    RaiseGuarded("OnPlayerBurningChange", &PluginCallbacks::OnPlayerBurningChange, player, nullptr, playerId, uint8_t(isBurning ? 1 : 0));
+    RaiseGuarded(SLOT(OnPlayerBurningChange), player, nullptr, playerId, uint8_t(isBurning ? 1 : 0));
 }
 
 void CPluginManager::OnPlayerCrouchChange(IRefCounter* player, int32_t playerId, bool isCrouching)
 {
-    RaiseGuarded("OnPlayerCrouchChange", &PluginCallbacks::OnPlayerCrouchChange, player, nullptr, playerId, uint8_t(isCrouching ? 1 : 0));
+    RaiseGuarded(SLOT(OnPlayerCrouchChange), player, nullptr, playerId, uint8_t(isCrouching ? 1 : 0));
 }
 
 void CPluginManager::OnPlayerKeysChange(IRefCounter* player, int32_t playerId, uint32_t oldKeys, uint32_t newKeys)
 {
-    RaiseGuarded("OnPlayerKeysChange", &PluginCallbacks::OnPlayerKeysChange, player, nullptr, playerId, oldKeys, newKeys);
+    RaiseGuarded(SLOT(OnPlayerKeysChange), player, nullptr, playerId, oldKeys, newKeys);
 }
 
 void CPluginManager::OnPlayerBeginTyping(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded("OnPlayerBeginTyping", &PluginCallbacks::OnPlayerBeginTyping, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerBeginTyping), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerEndTyping(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded("OnPlayerEndTyping", &PluginCallbacks::OnPlayerEndTyping, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerEndTyping), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerAwayChange(IRefCounter* player, int32_t playerId, bool isAway)
 {
-    RaiseGuarded("OnPlayerAwayChange", &PluginCallbacks::OnPlayerAwayChange, player, nullptr, playerId, uint8_t(isAway ? 1 : 0));
+    RaiseGuarded(SLOT(OnPlayerAwayChange), player, nullptr, playerId, uint8_t(isAway ? 1 : 0));
 }
 
 bool CPluginManager::OnPlayerChat(IRefCounter* player, int32_t playerId, const char* message)
 {
-    return RaiseGuarded("OnPlayerChat", &PluginCallbacks::OnPlayerChat, player, nullptr, playerId, message);
+    return RaiseGuarded(SLOT(OnPlayerChat), player, nullptr, playerId, message);
 }
 
 bool CPluginManager::OnPlayerCommand(IRefCounter* player, int32_t playerId, const char* command)
 {
-    return RaiseGuarded("OnPlayerCommand", &PluginCallbacks::OnPlayerCommand, player, nullptr, playerId, command);
+    return RaiseGuarded(SLOT(OnPlayerCommand), player, nullptr, playerId, command);
 }
 
 bool CPluginManager::OnPlayerPrivateMessage(IRefCounter* player, int32_t playerId, int32_t targetPlayerId,
                                             const char* message)
 {
-    return RaiseGuarded("OnPlayerPrivateMessage", &PluginCallbacks::OnPlayerPrivateMessage, player, nullptr, playerId, targetPlayerId,
+    return RaiseGuarded(SLOT(OnPlayerPrivateMessage), player, nullptr, playerId, targetPlayerId,
                         message);
 }
 
 void CPluginManager::OnPlayerKeyBindDown(IRefCounter* player, int32_t playerId, int32_t bindId)
 {
-    RaiseGuarded("OnPlayerKeyBindDown", &PluginCallbacks::OnPlayerKeyBindDown, player, nullptr, playerId, bindId);
+    RaiseGuarded(SLOT(OnPlayerKeyBindDown), player, nullptr, playerId, bindId);
 }
 
 void CPluginManager::OnPlayerKeyBindUp(IRefCounter* player, int32_t playerId, int32_t bindId)
 {
-    RaiseGuarded("OnPlayerKeyBindUp", &PluginCallbacks::OnPlayerKeyBindUp, player, nullptr, playerId, bindId);
+    RaiseGuarded(SLOT(OnPlayerKeyBindUp), player, nullptr, playerId, bindId);
 }
 
 void CPluginManager::OnPlayerSpectate(IRefCounter* player, int32_t playerId, IRefCounter* target,
                                       int32_t targetPlayerId)
 {
-    RaiseGuardedHolding("OnPlayerSpectate", &PluginCallbacks::OnPlayerSpectate, player, target, playerId, targetPlayerId);
+    RaiseGuardedHolding(SLOT(OnPlayerSpectate), player, target, playerId, targetPlayerId);
 }
 
 void CPluginManager::OnPlayerClientText(IRefCounter* player, int32_t playerId, const char* text)
 {
-    RaiseHeld("OnPlayerClientText", &PluginCallbacks::OnPlayerClientText, player, playerId, text);
+    RaiseHeld(SLOT(OnPlayerClientText), player, playerId, text);
 }
 
 void CPluginManager::OnVehicleUpdate(IRefCounter* vehicle, int32_t vehicleId, int32_t updateType)
 {
-    RaiseGuarded("OnVehicleUpdate", &PluginCallbacks::OnVehicleUpdate, vehicle, nullptr, vehicleId, updateType);
+    RaiseGuarded(SLOT(OnVehicleUpdate), vehicle, nullptr, vehicleId, updateType);
 }
 
 void CPluginManager::OnVehicleExplode(IRefCounter* vehicle, int32_t vehicleId)
 {
-    RaiseGuarded("OnVehicleExplode", &PluginCallbacks::OnVehicleExplode, vehicle, nullptr, vehicleId);
+    RaiseGuarded(SLOT(OnVehicleExplode), vehicle, nullptr, vehicleId);
 }
 
 void CPluginManager::OnVehicleRespawn(IRefCounter* vehicle, int32_t vehicleId)
 {
-    RaiseGuarded("OnVehicleRespawn", &PluginCallbacks::OnVehicleRespawn, vehicle, nullptr, vehicleId);
+    RaiseGuarded(SLOT(OnVehicleRespawn), vehicle, nullptr, vehicleId);
 }
 
 void CPluginManager::OnObjectShot(IRefCounter* object, int32_t objectId, IRefCounter* player, int32_t playerId,
                                   int32_t weaponId)
 {
-    RaiseGuardedHolding("OnObjectShot", &PluginCallbacks::OnObjectShot, object, player, objectId, playerId, weaponId);
+    RaiseGuardedHolding(SLOT(OnObjectShot), object, player, objectId, playerId, weaponId);
 }
 
 void CPluginManager::OnObjectTouched(IRefCounter* object, int32_t objectId, IRefCounter* player, int32_t playerId)
 {
-    RaiseGuardedHolding("OnObjectTouched", &PluginCallbacks::OnObjectTouched, object, player, objectId, playerId);
+    RaiseGuardedHolding(SLOT(OnObjectTouched), object, player, objectId, playerId);
 }
 
 bool CPluginManager::OnPickupPickAttempt(IRefCounter* pickup, int32_t pickupId, IRefCounter* player,
                                          int32_t playerId)
 {
-    return RaiseGuarded("OnPickupPickAttempt", &PluginCallbacks::OnPickupPickAttempt, pickup, player, pickupId, playerId);
+    return RaiseGuarded(SLOT(OnPickupPickAttempt), pickup, player, pickupId, playerId);
 }
 
 void CPluginManager::OnPickupPicked(IRefCounter* pickup, int32_t pickupId, IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded("OnPickupPicked", &PluginCallbacks::OnPickupPicked, pickup, player, pickupId, playerId);
+    RaiseGuarded(SLOT(OnPickupPicked), pickup, player, pickupId, playerId);
 }
 
 void CPluginManager::OnPickupRespawn(IRefCounter* pickup, int32_t pickupId)
 {
-    RaiseGuarded("OnPickupRespawn", &PluginCallbacks::OnPickupRespawn, pickup, nullptr, pickupId);
+    RaiseGuarded(SLOT(OnPickupRespawn), pickup, nullptr, pickupId);
 }
 
 void CPluginManager::OnCheckpointEntered(IRefCounter* checkpoint, int32_t checkpointId, IRefCounter* player,
                                          int32_t playerId)
 {
-    RaiseGuardedHolding("OnCheckpointEntered", &PluginCallbacks::OnCheckpointEntered, checkpoint, player, checkpointId, playerId);
+    RaiseGuardedHolding(SLOT(OnCheckpointEntered), checkpoint, player, checkpointId, playerId);
 }
 
 void CPluginManager::OnCheckpointExited(IRefCounter* checkpoint, int32_t checkpointId, IRefCounter* player,
                                         int32_t playerId)
 {
-    RaiseGuardedHolding("OnCheckpointExited", &PluginCallbacks::OnCheckpointExited, checkpoint, player, checkpointId, playerId);
+    RaiseGuardedHolding(SLOT(OnCheckpointExited), checkpoint, player, checkpointId, playerId);
 }
 
 void CPluginManager::OnEntityCreatedOrDeleted(int32_t entityKind, int32_t entityId, bool isDeleted)
 {
-    RaiseOnAll("OnEntityCreatedOrDeleted", &PluginCallbacks::OnEntityCreatedOrDeleted, entityKind, entityId, uint8_t(isDeleted ? 1 : 0));
+    RaiseOnAll(SLOT(OnEntityCreatedOrDeleted), entityKind, entityId, uint8_t(isDeleted ? 1 : 0));
 }
 
 void CPluginManager::OnPerformanceReport(size_t entryCount, const char* const* descriptions,
                                          const uint64_t* microseconds)
 {
     // The interface predates const-correct pointer tables; plugins only read.
-    RaiseOnAll("OnPerformanceReport", &PluginCallbacks::OnPerformanceReport, entryCount, const_cast<const char**>(descriptions),
+    RaiseOnAll(SLOT(OnPerformanceReport), entryCount, const_cast<const char**>(descriptions),
                microseconds);
 }
+
+#undef SLOT

@@ -159,11 +159,13 @@ private:
     template <typename Fn, typename... Args>
     bool RaiseOnAll(const char* callback, Fn PluginCallbacks::*slot, Args... args);
     template <typename Fn, typename... Args>
-    bool RaiseGuarded(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* second, Args... args);
+    bool RaiseGuarded(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* second,
+                      Args... args);
     template <typename Fn, typename... Args>
     bool RaiseHeld(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* held, Args... args);
     template <typename Fn, typename... Args>
-    bool RaiseGuardedHolding(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held, Args... args);
+    bool RaiseGuardedHolding(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held,
+                             Args... args);
     template <typename Fn, typename... Args>
     void RaiseLockedEachCall(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* entity, Args... args);
 
