@@ -101,7 +101,7 @@ bool CConsoleInput::AttachStandardInput()
         // The terminal's file description is shared with the shell that
         // started the server: it stays blocking, and is only read once poll
         // says a line is there.
-        Add(STDIN_FILENO, false, true);
+        AttachTerminal(STDIN_FILENO);
         return true;
     }
     if (!S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode))
@@ -110,6 +110,12 @@ bool CConsoleInput::AttachStandardInput()
         return false;
     Add(STDIN_FILENO, false, false);
     return true;
+}
+
+void CConsoleInput::AttachTerminal(int fd)
+{
+    if (fd >= 0)
+        Add(fd, false, true);
 }
 
 void CConsoleInput::AttachDescriptor(int fd)

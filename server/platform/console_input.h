@@ -47,6 +47,9 @@ public:
     bool AttachStandardInput();
     // Reads the descriptor (which this object then owns and closes).
     void AttachDescriptor(int fd);
+    // Reads a terminal (not owned): only while this process is in its
+    // foreground, and only once a line is there.
+    void AttachTerminal(int fd);
     // Creates the named pipe (mode 0600) unless it exists, and reads it. An
     // existing one must be a named pipe owned by this user that no one else
     // may write to; otherwise false, with the reason in `error`. The pipe

@@ -3,8 +3,10 @@
 // reopening and timestamps.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <regex>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +177,57 @@ TEST(ConsoleInput, ReadsAPipeToItsEnd)
     input.Poll(lines);
     EXPECT_EQ(Describe(lines), "[status][stop]");
     EXPECT_FALSE(input.HasSources());
+}
+
+// A terminal is read only while the server is in its foreground: reading it
+// from the background would stop the whole process (SIGTTIN).
+TEST(ConsoleInput, ReadsATerminalOnlyInItsForeground)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string slavePath = ptsname(master);
+    ASSERT_EQ(write(master, "status\n", 7), 7);
+
+    // Not this process's terminal at all: left alone.
+    {
+        const int slave = open(slavePath.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        CConsoleInput input;
+        input.AttachTerminal(slave);
+        std::vector<ConsoleLine> lines;
+        input.Poll(lines);
+        EXPECT_TRUE(lines.empty());
+        close(slave);
+    }
+
+    // A child that makes it its controlling terminal, and so is in its
+    // foreground, reads the line.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setsid();
+        const int slave = open(slavePath.c_str(), O_RDWR);
+        if (slave < 0)
+            _exit(10);
+        CConsoleInput input;
+        input.AttachTerminal(slave);
+        std::vector<ConsoleLine> lines;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (lines.empty() && std::chrono::steady_clock::now() < deadline) {
+            input.Poll(lines);
+            usleep(1000);
+        }
+        if (lines.size() != 1 || lines[0].text != "status")
+            _exit(11);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(master);
 }
 
 // ---- Stall watchdog
