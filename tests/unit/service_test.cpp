@@ -184,7 +184,8 @@ TEST(ConsoleInput, ReadsAPipeToItsEnd)
 TEST(ConsoleInput, ReadsATerminalOnlyInItsForeground)
 {
     const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
+    if (master < 0)
+        GTEST_SKIP() << "no pseudo-terminals here";
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string slavePath = ptsname(master);
