@@ -42,6 +42,7 @@ namespace {
 using namespace funcs_test;
 
 constexpr uint32_t MARKER_COLOUR = 0x5A5A5AFFu;
+constexpr uint32_t END_COLOUR = 0xA5A5A5FFu;
 constexpr int CAR_MODEL = 130;
 constexpr int MONEY_MODEL = 337;
 constexpr int MONEY = 500;
@@ -299,6 +300,36 @@ struct Scene {
         if (actor && Actor())
             actor->Send(id, payload);
     }
+    // Takes what the clients received, up to a closing line sent to those
+    // still connected once the flow is over.
+    void Collect()
+    {
+        f()->SendClientMessage(-1, END_COLOUR, "end");
+        struct Inbox {
+            TestClient* client;
+            int slot;
+            std::vector<ReceivedMessage>* messages;
+        };
+        for (const Inbox& box : {Inbox{actor, actorSlot, &actorMessages}, Inbox{watcher, watcherSlot, &watcherMessages}}) {
+            if (!box.client)
+                continue;
+            const bool connected = Player(box.slot) != nullptr;
+            bool ended = false;
+            fixture.TickUntil([&] {
+                for (ReceivedMessage& m : box.client->Drain()) {
+                    ended = ended || (m.id == MSG_CLIENT_MESSAGE && BitReader(m.payload).ReadU32() == END_COLOUR);
+                    box.messages->push_back(std::move(m));
+                }
+                return ended || !connected;
+            });
+        }
+        fixture.TickFor(10);
+        for (const Inbox& box : {Inbox{actor, actorSlot, &actorMessages}, Inbox{watcher, watcherSlot, &watcherMessages}})
+            if (box.client)
+                for (ReceivedMessage& m : box.client->Drain())
+                    box.messages->push_back(std::move(m));
+    }
+
     // Ticks with the clock moving: timers of the flow run out.
     void Pass(uint32_t ms, int steps)
     {
@@ -824,11 +855,8 @@ TEST_P(DeletedInCallback, NothingMoreHappensToTheDeletedEntity)
     const Case& c = s.c;
     s.armed = true;
     ASSERT_NO_FATAL_FAILURE(c.drive(s));
-    m_fixture.TickFor(20);
     s.armed = false;
-    if (s.actor)
-        s.actorMessages = s.actor->Drain();
-    s.watcherMessages = s.watcher->Drain();
+    s.Collect();
 
     ASSERT_TRUE(s.deleted) << "the flow never reached the deleting callback " << c.slot;
     const std::string what = std::string(Name(c.target)) + " " + std::to_string(s.TargetId());
