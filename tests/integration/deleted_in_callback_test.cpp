@@ -161,6 +161,7 @@ struct Scene {
     Vector3 at;
     int world = 0;
     int vehicle = -1;
+    int otherVehicle = -1;
     int pickup = -1;
     int object = -1;
     int checkpoint = -1;
@@ -396,6 +397,25 @@ void EnterAsDriver(Scene& s)
     s.Flush();
 }
 
+// The entry into the passenger seat behind the driver (door 1, seat 1).
+void DrivePassengerEntry(Scene& s)
+{
+    BitWriter request;
+    request.WriteU16(static_cast<uint16_t>(s.vehicle));
+    request.WriteU8(16);
+    request.WriteU8(2);
+    request.WriteU8(17);
+    s.Send(MSG_VEHICLE_ENTRY_REQUEST, request);
+    s.Flush();
+    PassengerRecord passenger;
+    passenger.usVehicle = static_cast<uint16_t>(s.vehicle);
+    passenger.byHealth = 100;
+    passenger.bySeat = 2;
+    s.Send(MSG_PASSENGER_SYNC, EncodePassengerSync(0, passenger));
+    s.Flush();
+    s.Pass(100, 3);
+}
+
 void SeatedInVehicle(Scene& s)
 {
     ASSERT_NO_FATAL_FAILURE(MakeVehicle(s));
@@ -450,6 +470,57 @@ void CheckEntry(Scene& s)
     if (s.c.slot == 13 || s.c.slot == 14) {
         EXPECT_NE(s.f()->GetPlayerState(s.actorSlot), PLAYER_STATE_DRIVER);
     }
+}
+
+// Seated in one vehicle (the case's), asking to enter another: the request
+// first takes the player out of the first.
+void SeatedBesideAnother(Scene& s)
+{
+    ASSERT_NO_FATAL_FAILURE(SeatedInVehicle(s));
+    const Vector3 spot = VehicleSpot(s);
+    s.otherVehicle = s.f()->CreateVehicle(CAR_MODEL, s.world, spot.x, spot.y + 4.0f, spot.z, 0.0f, 1, 2);
+    ASSERT_GT(s.otherVehicle, 0);
+    ASSERT_TRUE(s.fixture.WaitFor(*s.actor, MSG_VEHICLE_CREATE));
+}
+
+void DriveSwitch(Scene& s)
+{
+    s.Send(MSG_VEHICLE_ENTRY_REQUEST, EntryRequest(s.otherVehicle));
+    s.Flush();
+}
+
+void CheckSwitch(Scene& s)
+{
+    // Losing the first vehicle does not cost the player the second.
+    if (s.Actor()) {
+        EXPECT_EQ(s.Actor()->m_usEntryVehicle, s.otherVehicle);
+    }
+}
+
+// One on-foot report that changes the keys, the action and both flags.
+void DriveOnFootChanges(Scene& s)
+{
+    OnFootRecord record;
+    record.vecPosition = Vector3(s.at.x + 1.0f, s.at.y, s.at.z);
+    record.byHealth = 100;
+    record.usKeys = 0x0004;
+    record.byAction = 2;
+    record.byFlags = 0x03;
+    s.Send(MSG_ONFOOT_SYNC, EncodeOnFootSync(0, record));
+    s.Flush();
+    s.Pass(100, 3);
+}
+
+void DriveChat(Scene& s)
+{
+    s.Send(MSG_CHAT, Text16("hello"));
+    s.Flush();
+    BitWriter message;
+    message.WriteU8(static_cast<uint8_t>(s.watcherSlot));
+    message.WriteU16(4);
+    message.WriteBytes("psst", 4);
+    s.Send(MSG_PRIVATE_MESSAGE, message);
+    s.Flush();
 }
 
 void DriveExit(Scene& s)
@@ -647,7 +718,8 @@ bool MessageNames(const Scene& s, const ReceivedMessage& m, uint32_t targetKey)
         const bool aboutAPlayer = m.id == MSG_PLAYER_JOINED || (m.id >= MSG_PLAYER_NAME && m.id <= MSG_VEHICLE_ENTRY_ACCEPTED &&
                                                               m.id != MSG_PLAYER_STREAM_OUT) ||
                                   (m.id >= MSG_PLAYER_ACTION_C_RELAY && m.id <= MSG_PLAYER_ACTION_B_RELAY) ||
-                                  m.id == MSG_PLAYER_SPECTATE;
+                                  m.id == MSG_PLAYER_SPECTATE || m.id == MSG_CHAT_LINE ||
+                                  m.id == MSG_PRIVATE_MESSAGE_LINE;
         return aboutAPlayer && in.ReadU32() == targetKey;
     }
     }
@@ -706,6 +778,13 @@ const Case kCases[] = {
     {"DriverStateDeletesPlayer",    17, Target::Player,  PLAYER_STATE_DRIVER, MakeVehicle, DriveEntry, nullptr},
     {"DriverUpdateDeletesPlayer",   12, Target::Player,  -1, MakeVehicle, DriveEntry, nullptr},
     {"DrivenUpdateDeletesVehicle",  32, Target::Vehicle, -1, MakeVehicle, DriveEntry, CheckEntry},
+    {"PassengerRequestDeletesVehicle", 13, Target::Vehicle, -1, MakeVehicle, DrivePassengerEntry, CheckEntry},
+    {"PassengerEnteredDeletesVehicle", 14, Target::Vehicle, -1, MakeVehicle, DrivePassengerEntry, CheckEntry},
+    {"PassengerEnteredDeletesPlayer",  14, Target::Player,  -1, MakeVehicle, DrivePassengerEntry, nullptr},
+    {"PassengerStateDeletesPlayer",    17, Target::Player,  PLAYER_STATE_PASSENGER, MakeVehicle, DrivePassengerEntry, nullptr},
+    // A request while seated elsewhere: out of the first, then the request.
+    {"SwitchExitDeletesVehicle",    15, Target::Vehicle, -1, SeatedBesideAnother, DriveSwitch, CheckSwitch},
+    {"SwitchExitDeletesPlayer",     15, Target::Player,  -1, SeatedBesideAnother, DriveSwitch, nullptr},
     // Exit: out of the seat, the state on foot, the report.
     {"ExitDeletesVehicle",          15, Target::Vehicle, -1, SeatedInVehicle, DriveExit, CheckEntry},
     {"ExitDeletesPlayer",           15, Target::Player,  -1, SeatedInVehicle, DriveExit, nullptr},
@@ -726,6 +805,14 @@ const Case kCases[] = {
     {"RespawnExitDeletesVehicle",   15, Target::Vehicle, -1, SeatedInVehicle, DriveWreckAndRespawn, CheckWreck},
     {"RespawnExitDeletesPlayer",    15, Target::Player,  -1, SeatedInVehicle, DriveWreckAndRespawn, nullptr},
     {"RespawnDeletesVehicle",       34, Target::Vehicle, -1, SeatedInVehicle, DriveWreckAndRespawn, CheckWreck},
+    // One on-foot report: keys, action, burning, crouching, state, update.
+    {"KeysChangeDeletesPlayer",     21, Target::Player,  -1, Nothing, DriveOnFootChanges, nullptr},
+    {"ActionChangeDeletesPlayer",   18, Target::Player,  -1, Nothing, DriveOnFootChanges, nullptr},
+    {"BurningChangeDeletesPlayer",  19, Target::Player,  -1, Nothing, DriveOnFootChanges, nullptr},
+    {"CrouchChangeDeletesPlayer",   20, Target::Player,  -1, Nothing, DriveOnFootChanges, nullptr},
+    // Chat and a private message: not relayed for a sender that was deleted.
+    {"ChatDeletesSender",           25, Target::Player,  -1, Nothing, DriveChat, nullptr},
+    {"PrivateMessageDeletesSender", 27, Target::Player,  -1, Nothing, DriveChat, nullptr},
     // Key binds, pressed then released.
     {"KeyBindDownDeletesPlayer",    28, Target::Player,  -1, MakeKeyBind, DriveKeyBind, nullptr},
     {"KeyBindUpDeletesPlayer",      29, Target::Player,  -1, MakeKeyBind, DriveKeyBind, nullptr},
