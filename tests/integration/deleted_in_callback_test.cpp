@@ -47,13 +47,13 @@ constexpr int CAR_MODEL = 130;
 constexpr int MONEY_MODEL = 337;
 constexpr int MONEY = 500;
 
-enum class Target { Player, Killer, Vehicle, Pickup, Object, Checkpoint };
+enum class Target { Player, Watcher, Vehicle, Pickup, Object, Checkpoint };
 
 const char* Name(Target target)
 {
     switch (target) {
     case Target::Player: return "player";
-    case Target::Killer: return "killer";
+    case Target::Watcher: return "watcher";
     case Target::Vehicle: return "vehicle";
     case Target::Pickup: return "pickup";
     case Target::Object: return "object";
@@ -62,14 +62,14 @@ const char* Name(Target target)
     return "?";
 }
 
-// The entity kinds as callbacks name them (the killer is a player).
+// The entity kinds as callbacks name them (the watcher is a player).
 enum class Kind { Player, Vehicle, Pickup, Object, Checkpoint };
 
 Kind KindOf(Target target)
 {
     switch (target) {
     case Target::Player:
-    case Target::Killer: return Kind::Player;
+    case Target::Watcher: return Kind::Player;
     case Target::Vehicle: return Kind::Vehicle;
     case Target::Pickup: return Kind::Pickup;
     case Target::Object: return Kind::Object;
@@ -120,7 +120,7 @@ std::vector<Named> NamedBy(const ScriptableEvent& e)
 // does not end that dispatch.
 bool HoldsAsSecond(int slot, Target target)
 {
-    if (target == Target::Killer)
+    if (target == Target::Watcher)
         return slot == 11;
     return target == Target::Player && (slot == 35 || slot == 36 || slot == 40 || slot == 41);
 }
@@ -143,8 +143,10 @@ struct Case {
     Step prepare;         // what the flow needs, before anything is deleted
     Step drive;           // the flow
     Check check;          // its effects, or null
-    bool joined = true;   // the actor has joined before the flow
-    bool spawned = true;  // ... and spawned
+    bool joined = true;    // the actor has joined before the flow
+    bool spawned = true;   // ... and spawned
+    bool anyEvent = false; // deletes in the slot's first event, whether or
+                           // not it names the target
 };
 
 struct Scene {
@@ -184,7 +186,7 @@ struct Scene {
     {
         switch (c.target) {
         case Target::Player: return actorSlot;
-        case Target::Killer: return watcherSlot;
+        case Target::Watcher: return watcherSlot;
         case Target::Vehicle: return vehicle;
         case Target::Pickup: return pickup;
         case Target::Object: return object;
@@ -198,7 +200,7 @@ struct Scene {
         const int id = TargetId();
         switch (c.target) {
         case Target::Player:
-        case Target::Killer: return Player(id);
+        case Target::Watcher: return Player(id);
         case Target::Vehicle: return server().GetVehiclePool()->Get(id);
         case Target::Pickup: return server().GetPickupPool()->Get(id);
         case Target::Object: return server().GetObjectPool()->Get(id);
@@ -216,7 +218,7 @@ struct Scene {
         const int id = TargetId();
         switch (c.target) {
         case Target::Player:
-        case Target::Killer: f()->KickPlayer(id); break;
+        case Target::Watcher: f()->KickPlayer(id); break;
         case Target::Vehicle: f()->DeleteVehicle(id); break;
         case Target::Pickup: f()->DeletePickup(id); break;
         case Target::Object: f()->DeleteObject(id); break;
@@ -275,8 +277,7 @@ struct Scene {
                 TakeCreatedId(*e);
             }
         }
-        // A disconnecting player's vehicle is fair game too.
-        if (c.slot != 7 && !Names(*e))
+        if (!c.anyEvent && !Names(*e))
             return;
         deleted = true;
         deletedAt = log.size();
@@ -497,6 +498,21 @@ void CheckSwitch(Scene& s)
     }
 }
 
+void DriveMakeRoom(Scene& s)
+{
+    s.f()->PutPlayerInVehicle(s.watcherSlot, s.vehicle, 0, 1, 1);
+    s.Flush();
+}
+
+void CheckMakeRoom(Scene& s)
+{
+    CPlayer* watcher = s.Player(s.watcherSlot);
+    if (!watcher)
+        return;
+    // Only the driver's deletion leaves the vehicle to be entered.
+    EXPECT_EQ(watcher->m_usEntryVehicle, s.c.target == Target::Player ? s.vehicle : 0);
+}
+
 // One on-foot report that changes the keys, the action and both flags.
 void DriveOnFootChanges(Scene& s)
 {
@@ -714,7 +730,7 @@ bool MessageNames(const Scene& s, const ReceivedMessage& m, uint32_t targetKey)
         return (m.id == MSG_CHECKPOINT_CREATE || m.id == MSG_CHECKPOINT_UPDATE || m.id == MSG_CHECKPOINT_COLOUR) &&
                in.ReadU16() == id;
     case Target::Player:
-    case Target::Killer: {
+    case Target::Watcher: {
         const bool aboutAPlayer = m.id == MSG_PLAYER_JOINED || (m.id >= MSG_PLAYER_NAME && m.id <= MSG_VEHICLE_ENTRY_ACCEPTED &&
                                                               m.id != MSG_PLAYER_STREAM_OUT) ||
                                   (m.id >= MSG_PLAYER_ACTION_C_RELAY && m.id <= MSG_PLAYER_ACTION_B_RELAY) ||
@@ -785,6 +801,11 @@ const Case kCases[] = {
     // A request while seated elsewhere: out of the first, then the request.
     {"SwitchExitDeletesVehicle",    15, Target::Vehicle, -1, SeatedBesideAnother, DriveSwitch, CheckSwitch},
     {"SwitchExitDeletesPlayer",     15, Target::Player,  -1, SeatedBesideAnother, DriveSwitch, nullptr},
+    // A plugin puts the watcher into the driver's seat, making room: the
+    // driver's exit, then the watcher's entry.
+    {"MakeRoomExitDeletesVehicle",  15, Target::Vehicle, -1, SeatedInVehicle, DriveMakeRoom, CheckMakeRoom},
+    {"MakeRoomExitDeletesDriver",   15, Target::Player,  -1, SeatedInVehicle, DriveMakeRoom, CheckMakeRoom},
+    {"MakeRoomExitDeletesNewcomer", 15, Target::Watcher, -1, SeatedInVehicle, DriveMakeRoom, CheckMakeRoom, true, true, true},
     // Exit: out of the seat, the state on foot, the report.
     {"ExitDeletesVehicle",          15, Target::Vehicle, -1, SeatedInVehicle, DriveExit, CheckEntry},
     {"ExitDeletesPlayer",           15, Target::Player,  -1, SeatedInVehicle, DriveExit, nullptr},
@@ -795,7 +816,7 @@ const Case kCases[] = {
     {"DeathExitDeletesPlayer",      15, Target::Player,  -1, SeatedInVehicle, DriveDeath, nullptr},
     {"DeathStateDeletesPlayer",     17, Target::Player,  PLAYER_STATE_NOT_SPAWNED, SeatedInVehicle, DriveDeath, nullptr},
     {"DeathDeletesPlayer",          11, Target::Player,  -1, SeatedInVehicle, DriveDeath, nullptr},
-    {"DeathDeletesKiller",          11, Target::Killer,  -1, SeatedInVehicle, DriveDeath, nullptr},
+    {"DeathDeletesKiller",          11, Target::Watcher,  -1, SeatedInVehicle, DriveDeath, nullptr},
     // Spawn: class, request, spawn.
     {"ClassRequestDeletesPlayer",    8, Target::Player,  -1, Nothing, DriveSpawn, nullptr, true, false},
     {"SpawnRequestDeletesPlayer",    9, Target::Player,  -1, Nothing, DriveSpawn, nullptr, true, false},
@@ -833,7 +854,7 @@ const Case kCases[] = {
     {"ConnectDeletesPlayer",         6, Target::Player,  -1, Nothing, DriveJoin, CheckJoin, false, false},
     // Leaving: deleted again while it goes, from its vehicle too.
     {"DisconnectDeletesPlayer",      7, Target::Player,  -1, Nothing, DriveQuit, nullptr},
-    {"DisconnectInVehicleDeletesVehicle", 7, Target::Vehicle, -1, SeatedInVehicle, DriveQuit, nullptr},
+    {"DisconnectInVehicleDeletesVehicle", 7, Target::Vehicle, -1, SeatedInVehicle, DriveQuit, nullptr, true, true, true},
     // Creation and deletion of each kind.
     {"CreatedDeletesVehicle",       42, Target::Vehicle, 0, Nothing, DriveCreation, nullptr},
     {"CreatedDeletesPickup",        42, Target::Pickup,  0, Nothing, DriveCreation, nullptr},
@@ -961,7 +982,7 @@ TEST_P(DeletedInCallback, NothingMoreHappensToTheDeletedEntity)
     }
 
     // Messages after the deletion.
-    const uint32_t targetKey = c.target == Target::Killer ? s.watcherKey : s.actorKey;
+    const uint32_t targetKey = c.target == Target::Watcher ? s.watcherKey : s.actorKey;
     struct Receiver {
         const char* name;
         const std::vector<ReceivedMessage>* messages;
@@ -969,7 +990,7 @@ TEST_P(DeletedInCallback, NothingMoreHappensToTheDeletedEntity)
     };
     const Receiver receivers[] = {
         {"the actor", &s.actorMessages, c.target == Target::Player},
-        {"the watcher", &s.watcherMessages, c.target == Target::Killer},
+        {"the watcher", &s.watcherMessages, c.target == Target::Watcher},
     };
     for (const Receiver& r : receivers) {
         for (const ReceivedMessage& m : AfterMarker(*r.messages)) {
