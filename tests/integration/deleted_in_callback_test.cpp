@@ -504,6 +504,20 @@ void DriveMakeRoom(Scene& s)
     s.Flush();
 }
 
+// A plugin moves the vehicle taking its occupants out, or respawns it.
+void DriveMoveOut(Scene& s)
+{
+    const Vector3 spot = VehicleSpot(s);
+    s.f()->SetVehiclePosition(s.vehicle, spot.x + 2.0f, spot.y, spot.z, 1);
+    s.Pass(100, 3);
+}
+
+void DriveRespawnByPlugin(Scene& s)
+{
+    s.f()->RespawnVehicle(s.vehicle);
+    s.Pass(100, 3);
+}
+
 void CheckMakeRoom(Scene& s)
 {
     CPlayer* watcher = s.Player(s.watcherSlot);
@@ -806,6 +820,11 @@ const Case kCases[] = {
     {"MakeRoomExitDeletesVehicle",  15, Target::Vehicle, -1, SeatedInVehicle, DriveMakeRoom, CheckMakeRoom},
     {"MakeRoomExitDeletesDriver",   15, Target::Player,  -1, SeatedInVehicle, DriveMakeRoom, CheckMakeRoom},
     {"MakeRoomExitDeletesNewcomer", 15, Target::Watcher, -1, SeatedInVehicle, DriveMakeRoom, CheckMakeRoom, true, true, true},
+    // A plugin moves the vehicle or respawns it: its occupants get out first.
+    {"MovedOutExitDeletesVehicle",  15, Target::Vehicle, -1, SeatedInVehicle, DriveMoveOut, CheckEntry},
+    {"MovedOutExitDeletesPlayer",   15, Target::Player,  -1, SeatedInVehicle, DriveMoveOut, nullptr},
+    {"PluginRespawnExitDeletesVehicle", 15, Target::Vehicle, -1, SeatedInVehicle, DriveRespawnByPlugin, CheckEntry},
+    {"PluginRespawnExitDeletesPlayer",  15, Target::Player,  -1, SeatedInVehicle, DriveRespawnByPlugin, nullptr},
     // Exit: out of the seat, the state on foot, the report.
     {"ExitDeletesVehicle",          15, Target::Vehicle, -1, SeatedInVehicle, DriveExit, CheckEntry},
     {"ExitDeletesPlayer",           15, Target::Player,  -1, SeatedInVehicle, DriveExit, nullptr},
