@@ -718,7 +718,8 @@ void DriveCreation(Scene& s)
 }
 
 // A message to a client that names the deleted target (its removal
-// excepted).
+// excepted). The refusal of an entry (163) is the answer to the player's
+// request, which the player is owed whatever became of the vehicle.
 bool MessageNames(const Scene& s, const ReceivedMessage& m, uint32_t targetKey)
 {
     BitReader in(m.payload);
