@@ -573,7 +573,7 @@ void CPluginManager::OnEntityCreatedOrDeleted(int32_t entityKind, int32_t entity
 
 void CPluginManager::OnEntityCreated(IRefCounter* entity, int32_t entityKind, int32_t entityId)
 {
-    RaiseGuarded(&PluginCallbacks::OnEntityCreatedOrDeleted, entity, nullptr, entityKind, entityId, uint8_t(0));
+    RaiseGuarded(SLOT(OnEntityCreatedOrDeleted), entity, nullptr, entityKind, entityId, uint8_t(0));
 }
 
 void CPluginManager::OnPerformanceReport(size_t entryCount, const char* const* descriptions,
