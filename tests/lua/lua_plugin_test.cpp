@@ -218,7 +218,9 @@ TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
 
     client->Send(MSG_CHAT, Text16("hog"));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/good.lua] good heard\thog"); }));
-    EXPECT_TRUE(out.Contains("Lua error in scripts/bad.lua (OnPlayerChat): not enough memory (limit 2048 KiB)"));
+    // Named by its line and with its traceback, as other errors are.
+    EXPECT_TRUE(out.Contains("Lua error in scripts/bad.lua (OnPlayerChat): scripts/bad.lua:7: not enough memory (limit 2048 KiB)"));
+    EXPECT_TRUE(out.ContainsPart("[C]: in function 'rep'"));
 
     // Once per occurrence: the first error has one line of its own.
     int firstErrors = 0;
