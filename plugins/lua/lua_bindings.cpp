@@ -1,6 +1,7 @@
 // The tazu table: one binding per slot of TAZU_FUNCS, expanded from the slot
 // list itself, the error names as constants and last_error().
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -182,7 +183,27 @@ const char* FormatText(lua_State* L, int first)
     lua_getfield(L, -1, "format");
     for (int i = first; i <= top; ++i)
         lua_pushvalue(L, i);
-    lua_call(L, top - first + 1, 1);
+    const int status = lua_pcall(L, top - first + 1, 1, 0);
+    if (status == LUA_ERRMEM)
+        lua_error(L);
+    if (status != LUA_OK) {
+        // Raised again from the binding, so that the error names the
+        // script's line and the function it called, with the argument's
+        // place in that call ("bad argument #4 to 'tazu.SendClientMessage'
+        // (number expected, got string)").
+        // Lua raises with longjmp: nothing here may need a destructor.
+        const char* message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "format failed";
+        int argument = 0;
+        const char* open = std::strchr(message, '(');
+        const size_t length = std::strlen(message);
+        if (std::sscanf(message, "bad argument #%d", &argument) == 1 && argument > 0 && open &&
+            message[length - 1] == ')') {
+            char reason[256];
+            std::snprintf(reason, sizeof reason, "%.*s", static_cast<int>(message + length - 1 - (open + 1)), open + 1);
+            luaL_argerror(L, first + argument - 1, reason);
+        }
+        luaL_argerror(L, first, message);
+    }
     return luaL_checkstring(L, -1);
 }
 

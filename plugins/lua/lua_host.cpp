@@ -241,6 +241,7 @@ std::unique_ptr<Script> CLuaHost::Open(const std::string& name, size_t limitByte
         luaL_openlibs(L);
     else
         OpenSandbox(L);
+    GuardHandlers(L);
     OpenTazuLibrary(L);
     lua_pushlightuserdata(L, script.get());
     lua_pushcclosure(L, Print, 1);

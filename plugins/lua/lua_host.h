@@ -117,6 +117,9 @@ void OpenTazuLibrary(lua_State* L);
 // The sandboxed library: base, string, table, math, utf8, coroutine and a
 // part of os, with the rest refused by name (lua_sandbox.cpp).
 void OpenSandbox(lua_State* L);
+// Replaces xpcall with one whose message handler does not run once the
+// budget is spent (every state, trusted or not).
+void GuardHandlers(lua_State* L);
 // Deletes what the script created, through the server (lua_bindings.cpp).
 void DeleteEntities(Script& script);
 // Writes one line through the server's log function.

@@ -16,10 +16,13 @@ namespace tazu_lua {
 
 namespace {
 
-constexpr const char* TRUSTED_HINT = "is not available to this script (lua.cfg: 'trusted NAME' gives a script the full library)";
+constexpr const char* TRUSTED_HINT = "not available to this script (lua.cfg: 'trusted NAME' gives a script the full library)";
 
-// Globals and library fields of the full library that stay out.
-constexpr const char* REFUSED_GLOBALS[] = {"dofile", "loadfile", "io", "package", "debug"};
+// Globals and library fields of the full library that stay out. The
+// refused libraries are empty tables, so that what is refused is named by
+// the function the script reached for.
+constexpr const char* REFUSED_GLOBALS[] = {"dofile", "loadfile"};
+constexpr const char* REFUSED_LIBRARIES[] = {LUA_IOLIBNAME, LUA_LOADLIBNAME, LUA_DBLIBNAME};
 constexpr const char* KEPT_OS[] = {"time", "clock", "date", "difftime"};
 constexpr const char* REFUSED_OS[] = {"execute", "exit", "getenv", "remove", "rename", "tmpname", "setlocale"};
 constexpr const char* REFUSED_STRING[] = {"dump"};
@@ -27,9 +30,9 @@ constexpr const char* REFUSED_STRING[] = {"dump"};
 [[noreturn]] void Refuse(lua_State* L, const char* library, const char* name)
 {
     if (library)
-        luaL_error(L, "'%s.%s' %s", library, name, TRUSTED_HINT);
+        luaL_error(L, "'%s.%s' is %s", library, name, TRUSTED_HINT);
     else
-        luaL_error(L, "'%s' %s", name, TRUSTED_HINT);
+        luaL_error(L, "'%s' is %s", name, TRUSTED_HINT);
     for (;;) {}  // luaL_error does not return
 }
 
@@ -43,14 +46,17 @@ bool Listed(const char* const (&names)[N], const char* name)
     return false;
 }
 
-// __index of _G, os and string: a refused name raises, anything else is
-// nil as before. Upvalue 1: the library's name (nil for _G).
+// __index of _G, os, string and the refused libraries: a refused name
+// raises, anything else is nil as before. Upvalue 1: the library's name
+// (nil for _G), upvalue 2: whether every name is refused.
 int RefusedIndex(lua_State* L)
 {
     const char* library = lua_tostring(L, lua_upvalueindex(1));
     const char* name = lua_tostring(L, 2);
     if (!name)
         return 0;
+    if (lua_toboolean(L, lua_upvalueindex(2)))
+        Refuse(L, library, name);
     if (!library && Listed(REFUSED_GLOBALS, name))
         Refuse(L, nullptr, name);
     if (library && std::strcmp(library, "os") == 0 && Listed(REFUSED_OS, name))
@@ -60,7 +66,7 @@ int RefusedIndex(lua_State* L)
     return 0;
 }
 
-void SetRefusingMetatable(lua_State* L, int table, const char* library)
+void SetRefusingMetatable(lua_State* L, int table, const char* library, bool everything = false)
 {
     table = lua_absindex(L, table);
     lua_createtable(L, 0, 1);
@@ -68,7 +74,8 @@ void SetRefusingMetatable(lua_State* L, int table, const char* library)
         lua_pushstring(L, library);
     else
         lua_pushnil(L);
-    lua_pushcclosure(L, RefusedIndex, 1);
+    lua_pushboolean(L, everything);
+    lua_pushcclosure(L, RefusedIndex, 2);
     lua_setfield(L, -2, "__index");
     lua_setmetatable(L, table);
 }
@@ -80,7 +87,7 @@ int LoadText(lua_State* L)
     size_t length = 0;
     const char* text = lua_tolstring(L, 1, &length);
     if (text && length > 0 && text[0] == LUA_SIGNATURE[0])
-        return luaL_error(L, "'load' takes text only: binary chunks %s", TRUSTED_HINT);
+        return luaL_error(L, "'load' takes text only: binary chunks are %s", TRUSTED_HINT);
     const int args = lua_gettop(L);
     lua_pushvalue(L, lua_upvalueindex(1));  // the library's load
     lua_pushvalue(L, 1);
@@ -108,7 +115,7 @@ int CollectGarbage(lua_State* L)
         lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(luaL_optinteger(L, 2, 0))));
         return 1;
     }
-    return luaL_error(L, "'collectgarbage(\"%s\")' %s; \"count\" and \"step\" are", option, TRUSTED_HINT);
+    return luaL_error(L, "'collectgarbage(\"%s\")' is %s; \"count\" and \"step\" are available", option, TRUSTED_HINT);
 }
 
 // A module name is words of letters, digits and '_' joined by dots; each
@@ -130,6 +137,38 @@ bool ModulePath(const std::string& name, std::string& path)
     return true;
 }
 
+// Pushes the chunk of module `name` (LUA_OK) or an error message. Raises
+// nothing itself while its strings and the file are open: Lua's errors
+// jump over destructors.
+int LoadModule(lua_State* L, const char* name)
+{
+    std::string path;
+    if (!ModulePath(name, path)) {
+        lua_pushfstring(L, "'require': module '%s' is no Lua file name (words and dots, the file in scripts/)", name);
+        return LUA_ERRRUN;
+    }
+    std::string code;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (file) {
+            std::ostringstream text;
+            text << file.rdbuf();
+            code = text.str();
+        } else {
+            path.insert(0, "?");  // marks it missing
+        }
+    }
+    if (path[0] == '?') {
+        lua_pushfstring(L, "'require': module '%s' not found (%s); C modules are %s", name, path.c_str() + 1, TRUSTED_HINT);
+        return LUA_ERRRUN;
+    }
+    const std::string chunk = "@" + path;
+    const int status = luaL_loadbufferx(L, code.data(), code.size(), chunk.c_str(), "t");
+    if (status == LUA_OK)
+        lua_pushstring(L, path.c_str());
+    return status;
+}
+
 // require(name): a loaded library, or scripts/NAME.lua run once as text.
 int Require(lua_State* L)
 {
@@ -139,20 +178,11 @@ int Require(lua_State* L)
     if (lua_getfield(L, 2, name) != LUA_TNIL)
         return 1;
     lua_pop(L, 1);
-    std::string path;
-    if (!ModulePath(name, path))
-        return luaL_error(L, "'require': module '%s' is no Lua file name (words and dots, the file in scripts/)", name);
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return luaL_error(L, "'require': module '%s' not found (%s); C modules %s", name, path.c_str(), TRUSTED_HINT);
-    std::ostringstream text;
-    text << file.rdbuf();
-    const std::string code = text.str();
-    const std::string chunk = "@" + path;
-    if (luaL_loadbufferx(L, code.data(), code.size(), chunk.c_str(), "t") != LUA_OK)
+    if (LoadModule(L, name) != LUA_OK)
         return lua_error(L);
+    // chunk, path: called as Lua's own require calls it.
     lua_pushvalue(L, 1);
-    lua_pushstring(L, path.c_str());
+    lua_insert(L, -2);
     lua_call(L, 2, 1);  // 3: the module's value
     if (lua_isnil(L, 3)) {
         lua_pop(L, 1);
@@ -163,7 +193,57 @@ int Require(lua_State* L)
     return 1;
 }
 
+// Lua runs no hooks during a finalizer, so a loop in one would hold the
+// server for good: an untrusted script's metatables have no __gc.
+int SetMetatable(lua_State* L)
+{
+    if (lua_type(L, 2) == LUA_TTABLE && (lua_pushliteral(L, "__gc"), lua_rawget(L, 2)) != LUA_TNIL)
+        return luaL_error(L, "'__gc' metamethods are %s", TRUSTED_HINT);
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, 2, 1);
+    return 1;
+}
+
+// The message handler of a script's xpcall, called only while the budget
+// holds: an error of the exhausted budget is raised where Lua runs no
+// hooks, so the script's handler would run unbounded.
+int GuardedHandler(lua_State* L)
+{
+    const Script& script = **static_cast<Script**>(lua_getextraspace(L));
+    if (script.exhausted)
+        return lua_gettop(L);
+    const int args = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, args, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+int Results(lua_State* L, int, lua_KContext) { return lua_gettop(L); }
+
+// xpcall(f, handler, ...) with the handler guarded; f may yield.
+int XPCall(lua_State* L)
+{
+    luaL_checktype(L, 2, LUA_TFUNCTION);
+    lua_pushvalue(L, 2);
+    lua_pushcclosure(L, GuardedHandler, 1);
+    lua_replace(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_callk(L, lua_gettop(L) - 1, LUA_MULTRET, 0, Results);
+    return lua_gettop(L);
+}
+
 }  // namespace
+
+void GuardHandlers(lua_State* L)
+{
+    lua_getglobal(L, "xpcall");
+    lua_pushcclosure(L, XPCall, 1);
+    lua_setglobal(L, "xpcall");
+}
 
 void OpenSandbox(lua_State* L)
 {
@@ -182,6 +262,11 @@ void OpenSandbox(lua_State* L)
         lua_pushnil(L);
         lua_setfield(L, globals, name);
     }
+    for (const char* name : REFUSED_LIBRARIES) {
+        lua_newtable(L);
+        SetRefusingMetatable(L, -1, name, true);
+        lua_setfield(L, globals, name);
+    }
     lua_getfield(L, globals, "load");
     lua_pushcclosure(L, LoadText, 1);
     lua_setfield(L, globals, "load");
@@ -189,6 +274,9 @@ void OpenSandbox(lua_State* L)
     lua_setfield(L, globals, "collectgarbage");
     lua_pushcfunction(L, Require);
     lua_setfield(L, globals, "require");
+    lua_getfield(L, globals, "setmetatable");
+    lua_pushcclosure(L, SetMetatable, 1);
+    lua_setfield(L, globals, "setmetatable");
     SetRefusingMetatable(L, globals, nullptr);
 
     // os keeps its clock and calendar only.
