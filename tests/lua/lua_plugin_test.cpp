@@ -255,4 +255,40 @@ TEST(LuaPlugin, LuaCfgNamesTheScriptsAndBrokenOnesAreLeftOut)
     EXPECT_LT(at("[scripts/two.lua] two"), at("[scripts/one.lua] one"));
 }
 
+TEST(LuaPlugin, LuaCfgTakesTrailingCommentsAndNamesLikelyTypos)
+{
+    const std::string cfg =
+        "scripts hooks extra   # hooks first\r\n"
+        "memory 4              # MiB\n"
+        "instructions 5000     # per callback\n"
+        "scirpts other\n"
+        "Memory 2\n"
+        "watch yes\n"
+        "trusted ../x\n";
+    // Callback-like names that are none are told once each, with the
+    // nearest callback; real callbacks and other functions are not.
+    const std::string hooks = R"(
+        function OnPlayerConect(id) end
+        function onplayerspawn(id) end
+        function OnlyAdmins(id) end
+        function OnPlayerConnect(id) end
+        function Helper() end
+        OnNumber = 3
+    )";
+    ServerFixture fixture(WithScripts({{"hooks.lua", hooks}, {"extra.lua", "print('extra')"}}, cfg));
+    ASSERT_TRUE(fixture.Started());
+    const auto& out = fixture.Output();
+    EXPECT_TRUE(out.Contains("Loaded Lua script scripts/hooks.lua"));
+    EXPECT_TRUE(out.Contains("[scripts/extra.lua] extra"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 4: 'scirpts' is no key and is ignored; did you mean 'scripts'?"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 5: 'Memory' is no key and is ignored; did you mean 'memory'?"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 6: 'watch yes' ignored"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 7: script name '../x' skipped (names stay in scripts/)"));
+    EXPECT_EQ(out.CountPart("lua.cfg line"), 4);
+    EXPECT_TRUE(out.Contains("scripts/hooks.lua: `OnPlayerConect` is no callback; did you mean `OnPlayerConnect`?"));
+    EXPECT_TRUE(out.Contains("scripts/hooks.lua: `onplayerspawn` is no callback; did you mean `OnPlayerSpawn`?"));
+    EXPECT_TRUE(out.ContainsPart("scripts/hooks.lua: `OnlyAdmins` is no callback; did you mean `"));
+    EXPECT_EQ(out.CountPart("is no callback"), 3);
+}
+
 }  // namespace
