@@ -3,6 +3,7 @@
 // in the script that made them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "integration/funcs_support.h"
@@ -289,6 +290,26 @@ TEST(LuaPlugin, LuaCfgTakesTrailingCommentsAndNamesLikelyTypos)
     EXPECT_TRUE(out.Contains("scripts/hooks.lua: `onplayerspawn` is no callback; did you mean `OnPlayerSpawn`?"));
     EXPECT_TRUE(out.ContainsPart("scripts/hooks.lua: `OnlyAdmins` is no callback; did you mean `"));
     EXPECT_EQ(out.CountPart("is no callback"), 3);
+}
+
+TEST(LuaPlugin, TheReferenceListsTheValuesAModeIsWrittenWith)
+{
+    const std::string reference =
+        ReadFile((std::filesystem::path(TAZU_BINARY_DIR) / "plugins/tazu-lua-reference.md").string());
+    ASSERT_FALSE(reference.empty());
+    for (const char* row : {
+             "| 8 | `function OnPlayerRequestClass(playerId, classIndex)` | not used |",
+             "| 26 | `function OnPlayerCommand(playerId, command)` | true claims the command: later scripts are not asked |",
+             "| 17 | a Colt 45 |",
+             "| 6 | to head |",
+             "| 2 | kicked or banned | ` (kicked)` |",
+             "| 18 | class selection | on |",
+             "| 11 | world flag 0x4000, sent to every player | off |",
+             "takes the models 130 to 164, 166 to 179, 182 to 236,",
+             "| `SendClientMessage` | RGBA, red in the top byte",
+             "### Timers",
+         })
+        EXPECT_NE(reference.find(row), std::string::npos) << row;
 }
 
 }  // namespace
