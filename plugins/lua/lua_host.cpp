@@ -403,11 +403,10 @@ void CLuaHost::Load(const LuaSettings& settings)
         const auto stamp = Stamp(name);
         std::unique_ptr<Script> script = LoadOne(name);
         if (!script) {
-            if (stamp.first >= 0)
-                LogLine("Lua script " + name + " not loaded");
-            // A watched script that failed may still be mended.
-            if (!settings.watch || stamp.first < 0)
+            if (stamp.first < 0)
                 continue;
+            // Kept in its place: once mended, a reload brings it in.
+            LogLine("Lua script " + name + " not loaded");
         } else {
             LogLine("Loaded Lua script " + name);
         }

@@ -170,6 +170,21 @@ TEST(LuaReload, AWatchedScriptReloadsWhenItsFileChangesAndABrokenOneStaysStopped
     EXPECT_FALSE(out.Contains("Reloaded Lua script scripts/keeper.lua"));
 }
 
+TEST(LuaReload, AScriptThatDidNotLoadAtStartComesInOnceMended)
+{
+    ServerFixture fixture(WithScripts({{"late.lua", "print('half"}}));
+    ASSERT_TRUE(fixture.Started());
+    auto& out = fixture.Output();
+    EXPECT_TRUE(out.Contains("Lua script scripts/late.lua not loaded"));
+    ASSERT_EQ(Funcs()->BroadcastToPlugins(CONSOLE_LINE, "%s", "lua reload late"), Ok);
+    fixture.TickFor(3);
+    EXPECT_TRUE(out.Contains("Lua script scripts/late.lua not reloaded: it stays stopped until it loads"));
+    Rewrite(fixture, "late.lua", "print('whole')");
+    ASSERT_EQ(Funcs()->BroadcastToPlugins(CONSOLE_LINE, "%s", "lua reload scripts/late.lua"), Ok);
+    ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("Reloaded Lua script scripts/late.lua"); }));
+    EXPECT_TRUE(out.Contains("[scripts/late.lua] whole"));
+}
+
 TEST(LuaCommands, AScriptThatAnswersTrueClaimsTheCommand)
 {
     const std::string first = R"(
