@@ -89,7 +89,7 @@ TEST(LuaClient, SayDrivesTheFreeroamAndDeathmatchModes)
                  "/tp 10 20 30", "--say", "/car 999", "--say", "/scores", "--say", "hello there", "--wait", "2"});
     ASSERT_TRUE(child.Started());
     // Bounded by the child itself: 15 s to join, then 2 s of answers.
-    ASSERT_TRUE(fixture.TickUntil([&] { return child.Poll(); }, 60000));
+    ASSERT_TRUE(fixture.TickUntil([&] { return child.Poll(); }, std::chrono::seconds(60)));
     const std::string& out = child.Output();
     EXPECT_EQ(child.ExitCode(), 0) << out;
     const std::vector<std::string> expected = {

@@ -152,7 +152,7 @@ TEST(LuaReload, AWatchedScriptReloadsWhenItsFileChangesAndABrokenOneStaysStopped
 
     // A syntax error: nothing of the script runs any more, and it says so.
     Rewrite(fixture, "maker.lua", "function OnPlayerCommand(id, command) print('broken'");
-    ASSERT_TRUE(fixture.TickUntil([&] { return out.ContainsPart("not reloaded"); }, 100, 100));
+    ASSERT_TRUE(fixture.TickUntil([&] { return out.ContainsPart("not reloaded"); }, std::chrono::seconds(30), 100));
     EXPECT_TRUE(out.Contains("Lua script scripts/maker.lua not reloaded: it stays stopped until it loads"));
     EXPECT_TRUE(out.ContainsPart("Lua error in scripts/maker.lua (loading): scripts/maker.lua:1:"));
     Funcs()->GetVehicleModel(2);

@@ -191,7 +191,7 @@ TEST(LuaErrors, FormatErrorsNameTheLineAndFunctionAndRepeatsAreCounted)
             if failing then error("frame failed") end
         end
         function OnPlayerChat(id, text)
-            if text == "fail" then failing = true elseif text == "mend" then failing = false end
+            if text == "fail" then failing = true elseif text == "mend" then failing = false; print("mended") end
         end
     )";
     ServerFixture fixture(WithScripts({{"errors.lua", script}}));
@@ -218,7 +218,8 @@ TEST(LuaErrors, FormatErrorsNameTheLineAndFunctionAndRepeatsAreCounted)
     EXPECT_TRUE(out.ContainsPart(" times: scripts/errors.lua:8: frame failed"));
     // Once it stops, what was left over is counted too, and nothing else.
     client->Send(MSG_CHAT, Text16("mend"));
-    fixture.TickFor(1000, 10);
+    ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/errors.lua] mended"); }));
+    fixture.TickFor(600, 10);
     EXPECT_EQ(out.CountPart(head + " repeated "), 2);
     EXPECT_EQ(out.CountPart(head), 3);
 }
