@@ -118,7 +118,8 @@ void OpenTazuLibrary(lua_State* L);
 // part of os, with the rest refused by name (lua_sandbox.cpp).
 void OpenSandbox(lua_State* L);
 // Replaces xpcall with one whose message handler does not run once the
-// budget is spent (every state, trusted or not).
+// budget is spent, and string.rep with one that makes no empty copies
+// (every state, trusted or not).
 void GuardHandlers(lua_State* L);
 // Deletes what the script created, through the server (lua_bindings.cpp).
 void DeleteEntities(Script& script);

@@ -236,6 +236,26 @@ int XPCall(lua_State* L)
     return lua_gettop(L);
 }
 
+// string.rep(s, n [, sep]) copies n times in C, out of the budget's
+// reach: for an empty s and sep that is n empty copies, so
+// string.rep("", math.maxinteger) would hold the server for good.
+int StringRep(lua_State* L)
+{
+    size_t length = 0;
+    size_t separator = 0;
+    luaL_checklstring(L, 1, &length);
+    const lua_Integer count = luaL_checkinteger(L, 2);
+    luaL_optlstring(L, 3, "", &separator);
+    if (count > 0 && length + separator == 0) {
+        lua_pushliteral(L, "");
+        return 1;
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
 }  // namespace
 
 void GuardHandlers(lua_State* L)
@@ -243,6 +263,13 @@ void GuardHandlers(lua_State* L)
     lua_getglobal(L, "xpcall");
     lua_pushcclosure(L, XPCall, 1);
     lua_setglobal(L, "xpcall");
+    lua_getglobal(L, LUA_STRLIBNAME);
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "rep");
+        lua_pushcclosure(L, StringRep, 1);
+        lua_setfield(L, -2, "rep");
+    }
+    lua_pop(L, 1);
 }
 
 void OpenSandbox(lua_State* L)

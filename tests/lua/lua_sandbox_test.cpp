@@ -151,6 +151,9 @@ TEST(LuaBudget, ACaughtBudgetErrorEndsTheWholeCallAndTheScriptWorksNextTime)
                 end
             elseif command == "handler" then
                 for i = 1, 100 do tries = tries + 1; xpcall(function() while true do end end, function() while true do end end) end
+            elseif command == "rep" then
+                -- Copies made in C, where no instruction counts.
+                print("rep", #string.rep("", math.maxinteger), #("x"):rep(3, ""), string.rep("ab", 2, ","))
             elseif command == "sethook" then
                 debug.sethook()
                 while true do end
@@ -165,18 +168,19 @@ TEST(LuaBudget, ACaughtBudgetErrorEndsTheWholeCallAndTheScriptWorksNextTime)
     ASSERT_NE(client, nullptr);
     // Each escape is caught in its first try, and the script answers the
     // next command as before.
-    const std::vector<std::string> commands = {"pcall", "nested", "coroutine", "handler", "sethook", "done"};
+    const std::vector<std::string> commands = {"pcall", "nested", "coroutine", "handler", "rep", "sethook", "done"};
     for (const auto& command : commands)
         client->Send(MSG_COMMAND, Text16(command));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.ContainsPart("[scripts/budget.lua] command\tdone"); }));
     for (size_t i = 1; i < commands.size(); ++i) {
-        const std::string tries = commands[i - 1] == "sethook" ? "0" : "1";
+        const std::string tries = commands[i - 1] == "sethook" || commands[i - 1] == "rep" ? "0" : "1";
         EXPECT_TRUE(out.Contains("[scripts/budget.lua] command\t" + commands[i] + "\tafter\t" + tries + "\ttries"))
             << commands[i - 1];
     }
     EXPECT_EQ(out.CountPart("Lua error in scripts/budget.lua (OnPlayerCommand): scripts/budget.lua:"), 5);
-    EXPECT_TRUE(out.ContainsPart("scripts/budget.lua:21: 'debug.sethook' is not available"));
-    EXPECT_EQ(out.CountPart("not reached"), 1);  // the last, plain command
+    EXPECT_TRUE(out.ContainsPart("scripts/budget.lua:24: 'debug.sethook' is not available"));
+    EXPECT_TRUE(out.Contains("[scripts/budget.lua] rep\t0\t3\tab,ab"));
+    EXPECT_EQ(out.CountPart("not reached"), 2);  // rep and the last, plain command
 }
 
 TEST(LuaErrors, FormatErrorsNameTheLineAndFunctionAndRepeatsAreCounted)
