@@ -88,6 +88,7 @@ for ((i = 0; i < 2 * core_count; ++i)); do
     "${pin[@]}" sh -c 'while :; do :; done' &
     load_groups+=("$!")
 done
+# shellcheck disable=SC2016 # expanded by the inner shell
 "${pin[@]}" bash -c '
     while :; do
         cmake --build "$1" --target clean >/dev/null 2>&1 || true
