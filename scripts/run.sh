@@ -41,6 +41,9 @@ if [[ ! -e server.cfg ]]; then
 # query_rate 4
 # query_global_rate 500
 # handshakes_per_address 8
+# admin_tries 5
+# admin_lockout_seconds 600
+# admin_lockout_ban 0
 CFG
   echo "run.sh: wrote a commented $PWD/server.cfg with every key and its default"
 fi
