@@ -41,12 +41,23 @@ if [[ ! -e server.cfg ]]; then
 # query_rate 4
 # query_global_rate 500
 # handshakes_per_address 8
+# A named pipe the console also reads commands from (none by default).
+# console_fifo /run/tazu/server.console
+# Seconds without a main-loop pass before a stall is reported (0: off).
+# stall_seconds 5
+# 1 starts each log-file line with the local time.
+# logtimestamps 0
+# 1 makes a plugin that fails to load end the start-up.
+# plugins_required 0
+# admin_tries 5
+# admin_lockout_seconds 600
+# admin_lockout_ban 0
 CFG
   echo "run.sh: wrote a commented $PWD/server.cfg with every key and its default"
 fi
 args=("$@")
 if [[ $(id -u) -eq 0 ]]; then
-  echo "run.sh: running as root, so passing -allow-server-runas-root to the server"
+  echo "run.sh: running as root: passing -allow-server-runas-root, since the server refuses root otherwise (its plugins and scripts get root's rights); a service should run as a user of its own"
   args=(-allow-server-runas-root "${args[@]}")
 fi
 echo "run.sh: starting $build_dir/tazu-server in $PWD (Ctrl+C stops it)"

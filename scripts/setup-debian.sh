@@ -20,6 +20,8 @@ wanted=(
   libgmock-dev:
   libbenchmark-dev:
   liblua5.4-dev:
+  libsystemd-dev:
+  pkg-config:pkg-config
 )
 
 missing=()

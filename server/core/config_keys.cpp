@@ -24,6 +24,13 @@ const ConfigName g_aConfigKeys[] = {
     {"query_rate", "N", "queries per second per source after its burst, 0 for no limit (default: 4)"},
     {"query_global_rate", "N", "queries per second from all sources, 0 for no limit (default: 500)"},
     {"handshakes_per_address", "N", "unfinished handshakes per source address, 0 for no limit (default: 8)"},
+    {"console_fifo", "PATH", "named pipe the console also reads commands from, created if missing (default: none)"},
+    {"stall_seconds", "N", "seconds without a main-loop pass before a stall is reported, 0 for off (default: 5)"},
+    {"logtimestamps", "0|1", "1 starts each log-file line with the local time, ISO 8601 (default: 0)"},
+    {"plugins_required", "0|1", "1 makes a plugin that fails to load end the start-up (default: 0)"},
+    {"admin_tries", "N", "failed admin logins per address before its lockout, 0 for no limit (default: 5)"},
+    {"admin_lockout_seconds", "N", "how long an address's admin logins stay refused, 1 to 86400 (default: 600)"},
+    {"admin_lockout_ban", "0|1", "1 also refuses the locked-out address's new connections (default: 0)"},
 };
 const size_t g_nConfigKeyCount = sizeof(g_aConfigKeys) / sizeof(g_aConfigKeys[0]);
 

@@ -6,6 +6,7 @@
 #include "platform/output.h"
 #include "core/server_host.h"
 #include "net/connection_guard.h"
+#include "session/admin_lockout.h"
 #include "session/connections.h"
 #include "session/handler_table.h"
 #include "session/query_state.h"
@@ -23,7 +24,7 @@
 #include "world/vehicle_sync_links.h"
 #include "world/world_tables.h"
 
-CServer* g_pServer = nullptr;
+IServer* g_pServer = nullptr;
 
 const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
     "Streaming",          "Vehicle proximity checks", "Processing players", "Processing vehicles",
@@ -130,6 +131,7 @@ bool CServer::Construct(int argc, const char* const* argv)
 
     // 4. World defaults and the clock fields.
     m_uTime = m_clock.Milliseconds();
+    m_uStartTime = m_uTime;
     m_pWorld->Reset(m_uTime);
 
     // 6./7. Command line, server.cfg, the build's own file, the name suffix.
@@ -137,8 +139,17 @@ bool CServer::Construct(int argc, const char* const* argv)
     ReadConfigFiles(m_config);
     AppendNameSuffix(m_config);
 
-    // 8. Plugins named in the configuration.
-    PluginManager().LoadPluginList(m_config.szPlugins);
+    SetLogTimestamps(m_config.bLogTimestamps);
+
+    // 8. Plugins named in the configuration. With plugins_required a plugin
+    //    that did not load ends the start-up: the server would run without
+    //    its game mode.
+    const int failedPlugins = PluginManager().LoadPluginList(m_config.szPlugins);
+    if (failedPlugins > 0 && m_config.bPluginsRequired) {
+        Output("%d plugin%s failed to load and plugins_required is set, quitting.", failedPlugins,
+               failedPlugins == 1 ? "" : "s");
+        return false;
+    }
 
     // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
     m_pWorldTables->KeyBinds().ResetAll(false);
@@ -164,6 +175,10 @@ bool CServer::Construct(int argc, const char* const* argv)
     // The handshake budget sits in front of RakNet for the same reason and on
     // the same clock.
     m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
+    m_pGuard->SetServerTime(m_uTime);
+    // Failed administrator logins per address; the guard refuses a locked-out
+    // address's connections when the owner asks for that.
+    m_pAdminLockout = std::make_unique<CAdminLockout>(AdminLockoutFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
     m_pNetwork->SetFileListProgress(&m_pContent->GetCompletions());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
@@ -174,6 +189,7 @@ bool CServer::Construct(int argc, const char* const* argv)
         return false;
     }
     m_sink.SetEndpoint(m_pNetwork.get());
+    m_pGuard->SetServerGuid(m_pNetwork->GetGuid());
 
     // 13. Ban list.
     LoadBanList();
@@ -270,6 +286,8 @@ void CServer::Tick()
     m_uTime = m_clock.Milliseconds();
     if (m_pVehicleHost)
         m_pVehicleHost->SetTime(m_uTime);
+    if (m_pGuard)
+        m_pGuard->SetServerTime(m_uTime);
 
     // 3. Receive and dispatch everything queued.
     if (m_pNetwork) {

@@ -39,6 +39,27 @@ struct ServerConfig {
     // 0 lifts the limit.
     int32_t nHandshakesPerAddress = 8;
     // ---- end of handshake budget ----
+
+    // ---- Running as a service (the console, the watchdog, the log) ----
+    // A named pipe the console also reads (created if missing); empty: none.
+    char szConsoleFifo[256] = "";
+    // Seconds without a finished main-loop pass before the watchdog reports
+    // a stall and the query stops answering; 0 switches the watchdog off.
+    int32_t nStallSeconds = 5;
+    // Each log-file line starts with the local time (ISO 8601).
+    bool bLogTimestamps = false;
+    // A plugin of the plugins line that fails to load ends the start-up.
+    bool bPluginsRequired = false;
+    // ---- end of running as a service ----
+
+    // ---- Administrator login lockout (the admin handler's keys) ----
+    // Failed administrator logins one address may make within the lockout
+    // time before its logins are refused for that long (0: no per-address
+    // limit); and whether its new connections are refused meanwhile too.
+    int32_t nAdminTries = 5;
+    int32_t nAdminLockoutSeconds = 600;
+    int32_t nAdminLockoutBan = 0;
+    // ---- end of administrator login lockout ----
 };
 
 // Appends the configured name suffix to the server name, cutting the name

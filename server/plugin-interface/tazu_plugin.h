@@ -82,7 +82,10 @@
  *
  * Entities a callback names stay valid for the whole callback, even if the
  * plugin deletes them inside it; later plugins are then not told about an
- * entity that is being deleted.
+ * entity that is being deleted, and the event that raised the callback goes
+ * no further for it: no later callback of the same event names it and no
+ * effect is applied to or by it (a pickup deleted in OnPickupPickAttempt is
+ * not taken). Only its deletion is still reported.
  */
 #ifndef TAZU_PLUGIN_H
 #define TAZU_PLUGIN_H
@@ -163,6 +166,14 @@ typedef struct ServerSettings {
 } ServerSettings;
 
 /*
+ * The identifier of OnPluginBroadcast when the server hands on an operator
+ * console line that is none of its own commands ("TCSC"): the text is the
+ * line as typed (at most 255 characters, no control characters), so a plugin
+ * can offer console commands of its own, e.g. "lua reload".
+ */
+#define TAZU_CONSOLE_BROADCAST 0x54435343u
+
+/*
  * The callbacks, in slot order: X(slot, result, name, parameters). A uint8_t
  * result is a yes/no answer (nonzero yes). Every plugin that set a callback
  * is called, in load order, also after another plugin answered 0 (except for
@@ -180,7 +191,8 @@ typedef struct ServerSettings {
     /* 2: At the end of every main-loop pass, with the seconds since the previous pass. */ \
     X(2, void, OnServerFrame, (float elapsedSeconds)) \
     /* 3: When any plugin calls BroadcastToPlugins; every plugin gets it, the sender \
-       included. */ \
+       included. The server itself raises it with TAZU_CONSOLE_BROADCAST and the whole \
+       line for an operator console line that is none of its own commands. */ \
     X(3, void, OnPluginBroadcast, (uint32_t identifier, const char* text)) \
     /* 4: A client asks to join under name, a writable buffer of nameBufferSize (24) \
        bytes: the player joins under the name it holds afterwards. password is what the \
@@ -273,7 +285,8 @@ typedef struct ServerSettings {
     X(41, void, OnCheckpointExited, (int32_t checkpointId, int32_t playerId)) \
     /* 42: An entity was created (0) or destroyed (1): kind 1 vehicle, 2 object, 3 \
        pickup, 4 radio stream (id is the stream id minus 11), 7 coordinate blip, 8 \
-       checkpoint or sphere. */ \
+       checkpoint or sphere. A plugin that deletes the entity inside its creation \
+       callback ends that callback: later plugins hear of its deletion only. */ \
     X(42, void, OnEntityCreatedOrDeleted, (int32_t entityKind, int32_t entityId, uint8_t isDeleted)) \
     /* 43: Every 30 seconds: microseconds the main loop spent per category since the last \
        report (entryCount 8). */ \

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "platform/sleep.h"
 #include "shared/message_ids.h"
 #include "support/files.h"
+#include "support/server_process.h"
 #include "support/player_state_messages.h"
 #include "support/server_messages.h"
 #include "support/spawn_client.h"
@@ -40,144 +42,6 @@ const char* const kBuildFile = "server64.cfg";
 
 constexpr int kWaitMs = 15000;  // generous: sanitizer builds on two cores
 
-// A UDP socket bound to 0.0.0.0 on a free port (0 = pick one).
-class UdpSocket {
-public:
-    explicit UdpSocket(uint16_t port = 0)
-    {
-        m_nFd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr.sin_port = htons(port);
-        if (m_nFd < 0 || bind(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
-            return;
-        socklen_t length = sizeof(addr);
-        if (getsockname(m_nFd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-            m_usPort = ntohs(addr.sin_port);
-    }
-    ~UdpSocket()
-    {
-        if (m_nFd >= 0)
-            close(m_nFd);
-    }
-    uint16_t Port() const { return m_usPort; }
-
-private:
-    int m_nFd = -1;
-    uint16_t m_usPort = 0;
-};
-
-std::vector<uint16_t> FreePorts(int count)
-{
-    // All held at once so they differ, then released for the server.
-    std::vector<std::unique_ptr<UdpSocket>> held;
-    std::vector<uint16_t> ports;
-    for (int i = 0; i < count; ++i) {
-        held.push_back(std::make_unique<UdpSocket>());
-        ports.push_back(held.back()->Port());
-    }
-    return ports;
-}
-
-class ServerProcess {
-public:
-    ServerProcess() = default;
-    ~ServerProcess()
-    {
-        if (m_nPid > 0) {
-            kill(m_nPid, SIGKILL);
-            waitpid(m_nPid, nullptr, 0);
-        }
-    }
-    const std::string& Dir() const { return m_dir.Path(); }
-    void Write(const std::string& name, const std::string& content) const { m_dir.Write(name, content); }
-
-    // Starts the server; `allowRoot` passes -allow-server-runas-root (CI
-    // runs as root).
-    bool Start(std::vector<std::string> args, bool allowRoot = true)
-    {
-        if (!m_dir.Ok())
-            return false;
-        if (allowRoot)
-            args.insert(args.begin(), "-allow-server-runas-root");
-        std::vector<std::string> all{TAZU_SERVER_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = Dir() + "/stdout.txt";
-
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            if (chdir(Dir().c_str()) != 0)
-                _exit(120);
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int nullFd = open("/dev/null", O_RDONLY);
-            if (fd < 0 || nullFd < 0)
-                _exit(121);
-            dup2(nullFd, STDIN_FILENO);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execv(argv[0], argv.data());
-            _exit(122);
-        }
-        return m_nPid > 0;
-    }
-
-    std::string Stdout() const { return ReadFile(Dir() + "/stdout.txt"); }
-    std::string Log() const { return ReadFile(Dir() + "/server_log.txt"); }
-
-    // True once stdout holds `text`; false when the deadline passes or the
-    // process has ended without printing it.
-    bool WaitForStdout(const std::string& text, int timeoutMs = kWaitMs)
-    {
-        for (int waited = 0; waited <= timeoutMs; waited += 10) {
-            if (Stdout().find(text) != std::string::npos)
-                return true;
-            if (HasExited())
-                return Stdout().find(text) != std::string::npos;
-            SleepMilliseconds(10);
-        }
-        return false;
-    }
-
-    void Signal(int signalNumber) const
-    {
-        if (m_nPid > 0)
-            kill(m_nPid, signalNumber);
-    }
-
-    // The exit code, or -1 if it did not end in time (or ended by a signal).
-    int WaitForExit(int timeoutMs = kWaitMs)
-    {
-        for (int waited = 0; waited <= timeoutMs; waited += 10) {
-            if (HasExited())
-                return m_nExitCode;
-            SleepMilliseconds(10);
-        }
-        return -1;
-    }
-
-private:
-    bool HasExited()
-    {
-        if (m_nPid <= 0)
-            return true;
-        int status = 0;
-        if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
-            return false;
-        m_nPid = -1;
-        m_nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-    }
-
-    TempDir m_dir{"tazu-binary"};
-    pid_t m_nPid = -1;
-    int m_nExitCode = -1;
-};
-
 std::string StartedLines(int port, int maxPlayers)
 {
     // Exactly as formatted: no blank line after the first line or the port.
@@ -195,7 +59,7 @@ bool ClientIsAccepted(uint16_t port)
     bool accepted = false;
     if (peer->Startup(1, &socket, 1) == RakNet::RAKNET_STARTED &&
         peer->Connect("127.0.0.1", port, "", 1) == RakNet::CONNECTION_ATTEMPT_STARTED) {
-        for (int waited = 0; waited <= kWaitMs && !accepted; waited += 5) {
+        for (const Deadline deadline; !deadline.Passed() && !accepted;) {
             for (RakNet::Packet* p = peer->Receive(); p; p = peer->Receive()) {
                 if (p->length > 0 && p->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
                     accepted = true;
@@ -439,7 +303,7 @@ TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
 
     StoreDownloader downloader(client);
     const uint16_t set = downloader.Request({DigestBytes(car.data(), car.size())});
-    for (int waited = 0; waited <= kWaitMs && !downloader.IsComplete(set); waited += 5) {
+    for (const Deadline deadline; !deadline.Passed() && !downloader.IsComplete(set);) {
         client.Pump();
         SleepMilliseconds(5);
     }
@@ -453,20 +317,9 @@ TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
 
 // ---- Two clients playing on the real server
 
-// Joins and waits until the player's own connect line has arrived: the
-// player's slot (the low byte of its key), or -1.
 int Join(TestClient& client, uint16_t port, const std::string& name)
 {
-    if (client.Connect(port) != ConnectResult::Connected)
-        return -1;
-    JoinRequest request;
-    request.name = name;
-    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
-    const auto info = client.WaitFor(MSG_SERVER_INFO, kWaitMs);
-    ServerInfoMsg decoded;
-    if (!info || !Decode(info->payload, decoded) || !client.WaitFor(MSG_CLIENT_MESSAGE, kWaitMs))
-        return -1;
-    return static_cast<int>(decoded.key & 0xFF);
+    return JoinRealServer(client, port, name, kWaitMs);
 }
 
 bool Spawn(TestClient& client)
@@ -495,7 +348,7 @@ void ReportAt(TestClient& client, float x, float y)
 // Both keep reporting their positions until `viewer` receives `id`.
 bool ReportUntil(TestClient& a, Vector3 atA, TestClient& b, Vector3 atB, TestClient& viewer, int id)
 {
-    for (int waited = 0; waited <= kWaitMs; waited += 50) {
+    for (const Deadline deadline; !deadline.Passed();) {
         ReportAt(a, atA.x, atA.y);
         ReportAt(b, atB.x, atB.y);
         if (viewer.WaitFor(id, 50))
@@ -532,7 +385,7 @@ TEST(ServerProcess, TwoClientsJoinSpawnMeetAndOneKillsTheOther)
 
     // Bob's movements reach Alice.
     bool relayed = false;
-    for (int waited = 0; waited <= kWaitMs && !relayed; waited += 50) {
+    for (const Deadline deadline; !deadline.Passed() && !relayed;) {
         ReportAt(bob, near.x, near.y + 1.0f);
         while (auto m = alice.WaitFor(MSG_ONFOOT_SYNC_RELAY, 50)) {
             OnFootRelayMsg relay;
@@ -682,7 +535,8 @@ TEST(ServerProcess, AClientDrivesAPluginsCarAndAnotherSeesItMove)
     car.fHealth = 1000.0f;
     car.vecSpeed = Vector3(0.5f, 0.0f, 0.0f);
     bool seen = false;
-    for (int step = 0; step <= kWaitMs / 50 && !seen; ++step) {
+    const Deadline deadline;
+    for (int step = 0; !deadline.Passed() && !seen; ++step) {
         car.vecPosition = Vector3(-652.0f + 0.5f * static_cast<float>(step), 762.576f, 11.6f);
         driver.Send(MSG_DRIVER_SYNC, EncodeDriverSync(0, seat, car), TestClient::UNRELIABLE_SEQUENCED);
         while (auto m = watcher.WaitFor(MSG_DRIVER_SYNC_RELAY, 50)) {

@@ -34,7 +34,9 @@ const char* ToString(ConnectResult result);
 
 class TestClient {
 public:
-    static constexpr int DEFAULT_TIMEOUT_MS = 5000;
+    // Generous, as a wait ends as soon as its condition holds: on a machine
+    // whose cores are all busy, RakNet's threads may wait long for a core.
+    static constexpr int DEFAULT_TIMEOUT_MS = 30000;
     // RakNet's values, so tests need no RakNet header.
     enum Reliability : int { UNRELIABLE = 0, UNRELIABLE_SEQUENCED = 1, RELIABLE = 2, RELIABLE_ORDERED = 3 };
 
@@ -42,6 +44,11 @@ public:
     ~TestClient();  // disconnects cleanly if still connected
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
+
+    // The loopback address the client's socket binds to (127.0.0.1 unless
+    // set), so that a test can have clients from several addresses. Takes
+    // effect when the peer starts, at the first connect.
+    void SetLocalAddress(const std::string& address) { m_szLocalAddress = address; }
 
     // Connects to 127.0.0.1:port, presenting the password with its
     // terminating NUL as the server expects.
@@ -102,6 +109,7 @@ private:
     std::deque<ReceivedMessage> m_inbox;
     uint16_t m_usServerPort = 0;
     uint16_t m_usLocalPort = 0;
+    std::string m_szLocalAddress = "127.0.0.1";
     bool m_bConnected = false;
     bool m_bDisconnected = false;
     int m_nDisconnectId = 0;
