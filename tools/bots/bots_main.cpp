@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -367,27 +368,39 @@ void PrintFloorText(const FloorRow& floor)
                 floor.datagramsPerSecond);
 }
 
-// Runs tazu-udp-floor with the load's figures; false when it did not run or
-// printed no row.
+std::string MakeDirectory(const char* tag);
+
+// Runs tazu-udp-floor with the load's figures (no shell in between); false
+// when it did not run to its end or printed no row.
 bool RunFloor(const std::string& tool, const Options& options, FloorRow& row)
 {
-    char command[1024];
-    std::snprintf(command, sizeof command, "'%s' --bots %d --rate %g --settle %g --duration %g --json", tool.c_str(),
-                  std::max(2, options.run.bots.bots), options.run.bots.rateHz, options.run.settleSeconds,
-                  options.run.durationSeconds);
-    if (options.run.progress)
-        std::fprintf(stderr, "tazu-bots: %s\n", command);
-    FILE* out = popen(command, "r");
-    if (!out)
+    auto number = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    const std::vector<std::string> argv = {tool, "--bots", std::to_string(std::max(2, options.run.bots.bots)),
+                                           "--rate", number(options.run.bots.rateHz), "--settle",
+                                           number(options.run.settleSeconds), "--duration",
+                                           number(options.run.durationSeconds), "--json"};
+    const std::string directory = MakeDirectory("floor");
+    if (directory.empty())
         return false;
-    char line[4096];
-    while (std::fgets(line, sizeof line, out)) {
-        if (line[0] == '{')
+    if (options.run.progress)
+        std::fprintf(stderr, "tazu-bots: udp floor (%s)\n", tool.c_str());
+    const std::string output = directory + "/output.txt";
+    const int pid = StartProgram(argv, directory, output);
+    int status = -1;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    std::ifstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line[0] == '{')
             row.json = line;
     }
-    const int status = pclose(out);
-    while (!row.json.empty() && (row.json.back() == '\n' || row.json.back() == '\r'))
-        row.json.pop_back();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory, ignored);
     if (row.json.empty())
         return false;
     row.cpuPercent = JsonNumber(row.json, "cpu_percent");
@@ -399,7 +412,7 @@ bool RunFloor(const std::string& tool, const Options& options, FloorRow& row)
         row.relayP50 = JsonNumber(rest, "p50");
         row.relayP99 = JsonNumber(rest, "p99");
     }
-    return status == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool AllIn(Row& row)
