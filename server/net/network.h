@@ -108,7 +108,8 @@ public:
                        int channel);
     // From HoldSends() to ReleaseSends() RakNet's thread leaves the sends
     // waiting (it still receives), so that one tick's messages to each
-    // player go out together, in as few datagrams as they fill.
+    // player go out together, in as few datagrams as they fill, at its next
+    // cycle after the release.
     void HoldSends();
     void ReleaseSends();
     // Immediate priority on channel 0, with a disconnection notice unless
