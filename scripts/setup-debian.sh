@@ -20,6 +20,7 @@ wanted=(
   libgmock-dev:
   libbenchmark-dev:
   liblua5.4-dev:
+  zlib1g-dev:
 )
 
 missing=()

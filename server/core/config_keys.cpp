@@ -24,6 +24,9 @@ const ConfigName g_aConfigKeys[] = {
     {"query_rate", "N", "queries per second per source after its burst, 0 for no limit (default: 4)"},
     {"query_global_rate", "N", "queries per second from all sources, 0 for no limit (default: 500)"},
     {"handshakes_per_address", "N", "unfinished handshakes per source address, 0 for no limit (default: 8)"},
+    {"journal", "0|1", "1 records the session in journal/ for tazu-replay (default: 0)"},
+    {"journal_addresses", "0|1", "1 keeps whole client addresses in the journal, 0 only their /24 (default: 0)"},
+    {"journal_megabytes", "N", "size in MiB at which the journal goes on in a new part file (default: 256)"},
 };
 const size_t g_nConfigKeyCount = sizeof(g_aConfigKeys) / sizeof(g_aConfigKeys[0]);
 

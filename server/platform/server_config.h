@@ -39,6 +39,14 @@ struct ServerConfig {
     // 0 lifts the limit.
     int32_t nHandshakesPerAddress = 8;
     // ---- end of handshake budget ----
+
+    // ---- Session journal ----
+    // journal/SESSION.tzj records every pass for tazu-replay; addresses are
+    // kept whole only when asked; a part file ends at this many MiB.
+    bool bJournal = false;
+    bool bJournalAddresses = false;
+    int32_t nJournalMegabytes = 256;
+    // ---- end of session journal ----
 };
 
 // Appends the configured name suffix to the server name, cutting the name
