@@ -127,8 +127,10 @@ std::string CServer::JournalHeader() const
         {"journal_addresses", c.bJournalAddresses ? "1" : "0"},
         {"journal_megabytes", std::to_string(c.nJournalMegabytes)},
     };
+    // An empty text is the default (and would not read back as a value).
     for (const auto& line : config)
-        AddLine(header, "config", std::string(line.first) + " " + line.second);
+        if (!line.second.empty())
+            AddLine(header, "config", std::string(line.first) + " " + line.second);
     AddLine(header, "maxplayers_limit", std::to_string(c.nMaxPlayersCap));
     // Plugins by the names the configuration gives them.
     std::string names = c.szPlugins;

@@ -82,19 +82,6 @@ std::string BlockBytes(uint8_t kind, size_t rawLength, const std::string& stored
     return block;
 }
 
-// The message identifier at the start of a message (one byte, or two for
-// 256 and above).
-uint16_t MessageIdOf(const BitWriter& message)
-{
-    const uint8_t* data = message.Data();
-    const size_t length = message.ByteCount();
-    if (length == 0)
-        return 0;
-    if (data[0] >= 134 && data[0] <= 144 && length >= 2)
-        return uint16_t((data[0] - 0x85) * 256 + data[1]);
-    return data[0];
-}
-
 }  // namespace
 
 CJournal::~CJournal()
@@ -199,19 +186,19 @@ void CJournal::BeginPass()
 
 void CJournal::AppendSent()
 {
-    if (m_chains.empty())
+    const std::vector<SentChain>& chains = m_sent.Chains();
+    if (chains.empty())
         return;
     m_pending += char(JR_SENT);
-    PutVarint(m_pending, m_chains.size());
-    for (const Chain& chain : m_chains) {
+    PutVarint(m_pending, chains.size());
+    for (const SentChain& chain : chains) {
         m_pending += char(chain.target);
-        m_pending += char(chain.player);
-        PutVarint(m_pending, chain.id);
+        m_pending += char(uint8_t(chain.player + 1));
+        PutVarint(m_pending, uint64_t(chain.id));
         PutVarint(m_pending, chain.count);
         PutU32(m_pending, chain.digest);
     }
-    m_chains.clear();
-    m_chainIndex.clear();
+    m_sent.Clear();
 }
 
 void CJournal::HandOver()
@@ -281,20 +268,7 @@ void CJournal::OnValue(JournalValue kind, int64_t value)
 
 void CJournal::OnSent(SendTarget target, int playerId, const BitWriter& message, int priority, int reliability)
 {
-    const uint8_t player = uint8_t(playerId + 1);
-    const uint16_t id = MessageIdOf(message);
-    const uint32_t key = uint32_t(target) << 24 | uint32_t(player) << 16 | id;
-    auto found = m_chainIndex.find(key);
-    if (found == m_chainIndex.end()) {
-        found = m_chainIndex.emplace(key, m_chains.size()).first;
-        m_chains.push_back(Chain{uint8_t(target), player, id, 0, DIGEST_START});
-    }
-    Chain& chain = m_chains[found->second];
-    uint8_t head[6] = {uint8_t(priority), uint8_t(reliability)};
-    const uint32_t size = uint32_t(message.ByteCount());
-    std::memcpy(head + 2, &size, 4);
-    chain.digest = DigestStep(DigestStep(chain.digest, head, sizeof head), message.Data(), message.ByteCount());
-    ++chain.count;
+    m_sent.Add(target, playerId, message, priority, reliability);
 }
 
 void CJournal::OnConsoleLine(const char* text)
@@ -373,4 +347,5 @@ void CJournal::WriteOnCrash()
     PutU32(block, uint32_t(m_pending.size()));
     WriteAll(m_nFd, block.data(), block.size());
     WriteAll(m_nFd, m_pending.data(), m_pending.size());
+    m_pending.clear();
 }

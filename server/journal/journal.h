@@ -13,9 +13,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
+#include "journal/sent_digest.h"
 #include "net/journal_hooks.h"
 
 struct JournalSettings {
@@ -64,13 +64,6 @@ public:
     void WriteOnCrash();
 
 private:
-    struct Chain {
-        uint8_t target;
-        uint8_t player;
-        uint16_t id;
-        uint32_t count;
-        uint32_t digest;
-    };
     void AppendSent();
     void HandOver();
     void WriterLoop();
@@ -87,8 +80,7 @@ private:
     std::string m_pending;
     uint64_t m_ullPass = 0;
     uint64_t m_ullLastUs = 0;
-    std::vector<Chain> m_chains;
-    std::unordered_map<uint32_t, size_t> m_chainIndex;
+    CSentDigest m_sent;
 
     // Handed from the main thread to the writer.
     std::mutex m_mutex;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "journal/sent_digest.h"
+
 struct JournalEvent {
     uint8_t type = 0;        // JR_MESSAGE, JR_ADDRESS, JR_VALUE or JR_CONSOLE
     int slot = -1;           // MESSAGE, ADDRESS
@@ -18,13 +20,6 @@ struct JournalEvent {
     int64_t value = 0;       // VALUE
 };
 
-struct SentChain {
-    uint8_t target = 0;
-    int player = -1;
-    int id = 0;
-    uint32_t count = 0;
-    uint32_t digest = 0;
-};
 
 struct JournalPass {
     uint64_t number = 0;
