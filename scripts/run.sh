@@ -41,6 +41,9 @@ if [[ ! -e server.cfg ]]; then
 # query_rate 4
 # query_global_rate 500
 # handshakes_per_address 8
+# journal 0
+# journal_addresses 0
+# journal_megabytes 256
 CFG
   echo "run.sh: wrote a commented $PWD/server.cfg with every key and its default"
 fi

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -192,7 +194,13 @@ TEST_F(JournalFiles, GoesOnInNewPartsAtTheSizeLimit)
         ASSERT_TRUE(journal.Open(Settings(4096)));
         std::string noise(300, '\0');
         for (int pass = 1; pass <= PASSES; ++pass) {
+            // The writer cuts parts between the blocks it writes: let it
+            // write each pass on its own, however busy the machine.
+            const uint64_t written = journal.BytesWritten();
             journal.BeginPass();
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (pass > 1 && journal.BytesWritten() == written && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
             for (char& c : noise)
                 c = char(random());  // nothing to compress
             noise[0] = char(pass);
