@@ -1,6 +1,7 @@
 #include "journal/journal.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,18 @@
 
 #ifdef TAZU_HAVE_ZLIB
 #include <zlib.h>
+#endif
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAZU_JOURNAL_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define TAZU_JOURNAL_SANITIZER 1
+#endif
+#ifdef TAZU_JOURNAL_SANITIZER
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace {
@@ -37,9 +50,22 @@ void OnFatalSignal(int signal)
     raise(signal);
 }
 
+#ifdef TAZU_JOURNAL_SANITIZER
+// The sanitizer keeps SIGSEGV to itself; it calls this before it ends the
+// process instead.
+void OnSanitizerDeath()
+{
+    if (CJournal* journal = g_pCrashJournal.exchange(nullptr))
+        journal->WriteOnCrash();
+}
+#endif
+
 void InstallCrashHandler(CJournal* journal)
 {
     g_pCrashJournal.store(journal);
+#ifdef TAZU_JOURNAL_SANITIZER
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = OnFatalSignal;
@@ -290,6 +316,8 @@ void CJournal::WriteBlock(uint8_t kind, const std::string& raw, const std::strin
 
 void CJournal::WriterLoop()
 {
+    // Named, so that an owner (or a measurement) can tell its share of CPU.
+    pthread_setname_np(pthread_self(), "tazu-journal");
     for (;;) {
         std::string chunk;
         {

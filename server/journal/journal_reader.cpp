@@ -186,7 +186,8 @@ bool CJournalReader::ParseRecord(JournalPass& pass, bool& passDone)
     case JR_ADDRESS:
         event.slot = int(in.Varint());
         event.address = in.U32();
-        event.port = uint16_t(in.U8() | in.U8() << 8);
+        event.port = in.U8();
+        event.port = uint16_t(event.port | in.U8() << 8);
         break;
     case JR_VALUE:
         event.valueKind = in.U8();

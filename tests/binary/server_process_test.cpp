@@ -445,7 +445,7 @@ TEST(ServerProcess, ACrashWhileJournallingIsReplayedUpToTheCrash)
     ASSERT_NE(status, -1) << replayed;
     // The replay went through the same lines up to the same fault.
     EXPECT_NE(std::string::npos, replayed.find("Player 'Crasher' ID 0 connected.")) << replayed;
-    EXPECT_NE(std::string::npos, replayed.find("crash_on_chat: player 0 asked for it")) << replayed;
+    EXPECT_NE(std::string::npos, replayed.find("crash_on_chat: player 0 asked for it")) << replayed << "\nthe server:\n" << server.Stdout();
     const bool segfault = WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
     const bool sanitizer = replayed.find("AddressSanitizer") != std::string::npos;
     EXPECT_TRUE(segfault || sanitizer) << "status " << status << "\n" << replayed;
