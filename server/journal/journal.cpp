@@ -259,9 +259,9 @@ void CJournal::OnMessage(int playerId, int id, int receivedId, const uint8_t* pa
 {
     std::string redacted;
     if (id == MSG_JOIN_REQUEST)
-        redacted = RedactJoinRequest(payload, length, m_settings.serverPassword.c_str());
+        redacted = RedactJoinRequest(payload, length, m_settings.serverPassword);
     else if (id == MSG_ADMIN_LOGIN)
-        redacted = RedactAdminLogin(payload, length, m_settings.adminPassword.c_str());
+        redacted = RedactAdminLogin(payload, length, m_settings.adminPassword);
     if (id == MSG_JOIN_REQUEST || id == MSG_ADMIN_LOGIN) {
         payload = reinterpret_cast<const uint8_t*>(redacted.data());
         length = int(redacted.size());

@@ -24,8 +24,10 @@ struct JournalSettings {
     std::string header;           // "key value" lines (journal_format.h)
     uint64_t partBytes = 64ull << 20;
     bool maskAddresses = true;    // keep only the /24 of each address
-    std::string serverPassword;   // for redacting offered passwords
-    std::string adminPassword;
+    // The passwords offers are compared with, read as each offer is
+    // recorded (plugins may change them while the server runs).
+    const char* serverPassword = "";
+    const char* adminPassword = "";
 };
 
 class CJournal final : public IJournalRecorder {
