@@ -41,6 +41,9 @@ if [[ ! -e server.cfg ]]; then
 # query_rate 4
 # query_global_rate 500
 # handshakes_per_address 8
+# admin_tries 5
+# admin_lockout_seconds 600
+# admin_lockout_ban 0
 # journal 0
 # journal_addresses 0
 # journal_megabytes 256
@@ -49,7 +52,7 @@ CFG
 fi
 args=("$@")
 if [[ $(id -u) -eq 0 ]]; then
-  echo "run.sh: running as root, so passing -allow-server-runas-root to the server"
+  echo "run.sh: running as root: passing -allow-server-runas-root, since the server refuses root otherwise (its plugins and scripts get root's rights); a service should run as a user of its own"
   args=(-allow-server-runas-root "${args[@]}")
 fi
 echo "run.sh: starting $build_dir/tazu-server in $PWD (Ctrl+C stops it)"

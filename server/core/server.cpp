@@ -7,6 +7,7 @@
 #include "platform/output.h"
 #include "core/server_host.h"
 #include "net/connection_guard.h"
+#include "session/admin_lockout.h"
 #include "session/connections.h"
 #include "session/handler_table.h"
 #include "session/query_state.h"
@@ -168,6 +169,10 @@ bool CServer::Construct(int argc, const char* const* argv)
     // The handshake budget sits in front of RakNet for the same reason and on
     // the same clock.
     m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
+    m_pGuard->SetServerTime(m_uTime);
+    // Failed administrator logins per address; the guard refuses a locked-out
+    // address's connections when the owner asks for that.
+    m_pAdminLockout = std::make_unique<CAdminLockout>(AdminLockoutFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
     if (m_pReplay) {
         // A replay: an endpoint that never starts, fed by the journal; what
@@ -184,6 +189,7 @@ bool CServer::Construct(int argc, const char* const* argv)
             return false;
         }
         m_sink.SetEndpoint(m_pNetwork.get());
+        m_pGuard->SetServerGuid(m_pNetwork->GetGuid());
     }
 
     // 13. Ban list.
@@ -285,6 +291,8 @@ void CServer::Tick()
     m_uTime = m_clock.Milliseconds();
     if (m_pVehicleHost)
         m_pVehicleHost->SetTime(m_uTime);
+    if (m_pGuard)
+        m_pGuard->SetServerTime(m_uTime);
 
     // 3. Receive and dispatch everything queued.
     if (m_pNetwork) {

@@ -124,6 +124,9 @@ std::string CServer::JournalHeader() const
         {"query_rate", std::to_string(c.nQueryRate)},
         {"query_global_rate", std::to_string(c.nQueryGlobalRate)},
         {"handshakes_per_address", std::to_string(c.nHandshakesPerAddress)},
+        {"admin_tries", std::to_string(c.nAdminTries)},
+        {"admin_lockout_seconds", std::to_string(c.nAdminLockoutSeconds)},
+        {"admin_lockout_ban", std::to_string(c.nAdminLockoutBan)},
         {"journal_addresses", c.bJournalAddresses ? "1" : "0"},
         {"journal_megabytes", std::to_string(c.nJournalMegabytes)},
     };
