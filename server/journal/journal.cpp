@@ -204,7 +204,10 @@ void CJournal::Close()
 void CJournal::BeginPass()
 {
     AppendSent();
-    HandOver();
+    if (++m_uPassesHeld >= m_settings.passesPerHandOver || m_pending.size() >= HAND_OVER_BYTES) {
+        HandOver();
+        m_uPassesHeld = 0;
+    }
     ++m_ullPass;
     m_pending += char(JR_PASS);
     PutVarint(m_pending, m_ullPass);

@@ -3,7 +3,7 @@
 // into the game (clock readings, messages, connection addresses, pings and
 // ban answers, console lines) and a digest of what the server sent, so that
 // tazu-replay can run the session again. The main thread appends records
-// to a buffer and hands it on once per pass; a writer thread compresses and
+// to a buffer and hands it on every few passes; a writer thread compresses and
 // writes it, and starts a new part file when one reaches its size limit.
 // A crash of the process still writes what the main thread had buffered.
 #include <atomic>
@@ -24,6 +24,10 @@ struct JournalSettings {
     std::string header;           // "key value" lines (journal_format.h)
     uint64_t partBytes = 64ull << 20;
     bool maskAddresses = true;    // keep only the /24 of each address
+    // The main thread hands its records to the writer every this many
+    // passes, or sooner once it holds HAND_OVER_BYTES (what it holds when
+    // the process dies is written by the crash handler).
+    uint32_t passesPerHandOver = 16;
     // The passwords offers are compared with, read as each offer is
     // recorded (plugins may change them while the server runs).
     const char* serverPassword = "";
@@ -78,8 +82,11 @@ private:
     int m_nPart = 0;
     uint64_t m_ullPartBytes = 0;
 
+    static constexpr size_t HAND_OVER_BYTES = 64 * 1024;
+
     // Main thread.
     std::string m_pending;
+    uint32_t m_uPassesHeld = 0;
     uint64_t m_ullPass = 0;
     uint64_t m_ullLastUs = 0;
     CSentDigest m_sent;

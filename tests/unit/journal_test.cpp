@@ -191,7 +191,9 @@ TEST_F(JournalFiles, GoesOnInNewPartsAtTheSizeLimit)
     std::mt19937 random(3);
     {
         CJournal journal;
-        ASSERT_TRUE(journal.Open(Settings(4096)));
+        JournalSettings settings = Settings(4096);
+        settings.passesPerHandOver = 1;
+        ASSERT_TRUE(journal.Open(settings));
         std::string noise(300, '\0');
         for (int pass = 1; pass <= PASSES; ++pass) {
             // The writer cuts parts between the blocks it writes: let it

@@ -8,7 +8,7 @@
 # of the measured window's minute.
 #   tools/bots/journal-cost.sh BUILD_DIR [BOTS [RATE [SECONDS]]]
 set -euo pipefail
-build="${1:?usage: tools/bots/journal-cost.sh BUILD_DIR [BOTS [RATE [SECONDS]]]}"
+build="$(cd "${1:?usage: tools/bots/journal-cost.sh BUILD_DIR [BOTS [RATE [SECONDS]]]}" && pwd)"
 bots="${2:-100}"
 rate="${3:-30}"
 seconds="${4:-60}"
@@ -55,7 +55,7 @@ run() {
   sleep 40
   c1=$(thread_cpu "$pid"); b1=$(journal_bytes "$dir")
   wait "$bots_pid" || true
-  kill -INT "$pid"
+  kill -INT "$pid" 2>/dev/null || echo "  (the server had ended: $(tail -n 2 "$dir/output.txt" | tr "\n" " "))"
   wait "$pid" || true
   local cpu
   cpu=$(grep -o '"cpu_percent":[0-9.]*' "$out" | cut -d: -f2 || echo "?")
