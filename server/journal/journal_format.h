@@ -128,12 +128,26 @@ private:
 };
 
 // The digest of what the server sent, one chain per (target, player,
-// message id): 32-bit FNV-1a over each message's priority, reliability,
-// length and bytes, in order.
+// message id): each step mixes eight bytes at a time into a 64-bit state
+// started from the chain's 32-bit value and folds it back, over each
+// message's priority, reliability, length and bytes, in order.
 inline uint32_t DigestStep(uint32_t hash, const uint8_t* data, size_t length)
 {
-    for (size_t i = 0; i < length; ++i)
-        hash = (hash ^ data[i]) * 16777619u;
-    return hash;
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
+    uint64_t state = (uint64_t(hash) << 32 | hash) ^ (uint64_t(length) * MULTIPLIER);
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word = 0;
+        for (int b = 0; b < 8; ++b)
+            word |= uint64_t(data[i + size_t(b)]) << (8 * b);
+        state = (state ^ word) * MULTIPLIER;
+        state ^= state >> 29;
+    }
+    uint64_t tail = 0;
+    for (int b = 0; i < length; ++i, ++b)
+        tail |= uint64_t(data[i]) << (8 * b);
+    state = (state ^ tail) * MULTIPLIER;
+    state ^= state >> 32;
+    return uint32_t(state);
 }
 constexpr uint32_t DIGEST_START = 2166136261u;

@@ -1,6 +1,6 @@
 #pragma once
 // The digest of what the server sent in one pass: a chain per (target,
-// player, message identifier), each 32-bit FNV-1a over the messages'
+// player, message identifier), each a 32-bit hash over the messages'
 // priority, reliability, length and bytes in order, with their count. The
 // journal writes the chains of every pass; a replay builds its own and
 // compares them.
