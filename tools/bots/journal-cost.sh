@@ -35,7 +35,9 @@ journal_bytes() { du -sb "$1/journal" 2>/dev/null | cut -f1 || echo 0; }
 run() {
   local journal=$1 dir port pid out
   dir=$(mktemp -d /tmp/tazu-journal-cost-XXXXXX)
+  # A port nobody listens on (ss lists the UDP sockets bound).
   port=$(( 40000 + RANDOM % 20000 ))
+  while ss -Hlun "sport = :$port" 2>/dev/null | grep -q .; do port=$(( 40000 + RANDOM % 20000 )); done
   mkdir -p "$dir/plugins"
   cp "$perf" "$dir/plugins/perf.so"
   printf 'port %d\nmaxplayers 100\nbindhost 127.0.0.1\nplugins perf\njournal %d\n' "$port" "$journal" > "$dir/server.cfg"
