@@ -299,7 +299,8 @@ const char *match_capture (MatchState *ms, const char *s, int l) {
   size_t len;
   l = check_capture(ms, l);
   len = ms->capture[l].len;
-  charge_bytes(ms, len);
+  if ((size_t)(ms->src_end-s) >= len)  /* (a position capture is never) */
+    charge_bytes(ms, len);
   if ((size_t)(ms->src_end-s) >= len &&
       memcmp(ms->capture[l].init, s, len) == 0)
     return s+len;

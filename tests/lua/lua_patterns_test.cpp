@@ -31,6 +31,7 @@ const char* const ORDINARY[] = {
     R"~(string.match("hello", "[^aeiou]+"), string.match("Hello World", "%u%l+", 2))~",
     R"~(string.find("a.b", "."), string.find("a.b", ".", 1, true), string.find("a+b", "+", 1, true))~",
     R"~(string.match("xyyx", "(.)(.)%2%1"), string.find("abcabc", "(abc)%1"))~",
+    R"~(string.find("abab", "()a%1"), string.match("aaa", "(a*)%1"), string.gsub("xaaxaxx", "(a+)%1", "<%1>"))~",
     R"~(string.match("a\0b", "%w%z%w"), string.find("a\0b", "\0", 1, true), string.match("x\0y", "(.)%z"))~",
     R"~(string.match("((x))", "((%b()))"))~",
     // anchors and positions
