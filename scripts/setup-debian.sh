@@ -20,6 +20,14 @@ wanted=(
   libgmock-dev:
   libbenchmark-dev:
   liblua5.4-dev:
+  # The Debian package and its tests: dpkg-shlibdeps, lintian, the unit
+  # checks of systemd-analyze (which asks man for the unit's manual pages)
+  # and logrotate for the rotation snippet.
+  dpkg-dev:dpkg-shlibdeps
+  lintian:lintian
+  systemd:systemd-analyze
+  man-db:man
+  logrotate:
 )
 
 missing=()
