@@ -254,6 +254,51 @@ case_instance_helper() {
   grep -Eq '^second +port 8193 ' <<<"$listed" || fail "list does not show the second instance: $listed"
 }
 
+# The maintainer scripts, run against stand-ins for the tools they call (the
+# machine itself is never changed): the first configure makes the group, the
+# system user and /var/lib/tazu; a second one (an upgrade) makes nothing
+# again; remove stops the instances, an upgrade's prerm does not.
+case_maintainer_scripts() {
+  skip_without dpkg-deb
+  make_work
+  local control="$work/control" bin="$work/bin" calls="$work/calls.txt" tool
+  dpkg-deb -e "$(the_deb)" "$control"
+  mkdir "$bin"
+  for tool in addgroup adduser mkdir chown chmod systemctl; do
+    printf '#!/bin/sh\necho "%s $*" >>"%s"\n' "$tool" "$calls" >"$bin/$tool"
+  done
+  # getent: nothing is known until the marker says the user was made.
+  printf '#!/bin/sh\n[ -e "%s" ]\n' "$work/known" >"$bin/getent"
+  chmod +x "$bin"/*
+
+  run_script() {
+    : >"$calls"
+    PATH="$bin:$PATH" sh "$control/$1" "${@:2}" || fail "$1 $* failed"
+  }
+  run_script postinst configure
+  grep -qx "addgroup --system --quiet tazu" "$calls" || fail "postinst made no system group: $(cat "$calls")"
+  grep -Eq "^adduser --system .*--ingroup tazu .*--home /var/lib/tazu .*tazu$" "$calls" ||
+    fail "postinst made no system user: $(cat "$calls")"
+  if [[ ! -d /var/lib/tazu ]]; then
+    grep -qx "mkdir -p /var/lib/tazu" "$calls" || fail "postinst did not make /var/lib/tazu"
+    grep -qx "chown tazu:tazu /var/lib/tazu" "$calls" || fail "postinst did not give /var/lib/tazu to tazu"
+  fi
+  touch "$work/known"
+  run_script postinst configure 0.4.0
+  if grep -Eq "^(addgroup|adduser)" "$calls"; then
+    fail "an upgrade's postinst made the user again: $(cat "$calls")"
+  fi
+  if [[ -d /run/systemd/system ]]; then
+    run_script prerm remove
+    grep -qx "systemctl stop tazu-server@\*.service" "$calls" || fail "prerm remove did not stop the instances"
+    run_script prerm upgrade 0.4.1
+    if grep -q "stop" "$calls"; then
+      fail "an upgrade's prerm stopped the instances"
+    fi
+  fi
+  run_script postrm purge
+}
+
 # The packaged logrotate snippet rotates the log of every instance folder and
 # then runs its postrotate step (which reloads the instances: SIGUSR1).
 case_logrotate() {
@@ -366,6 +411,7 @@ case "$case_name" in
   unit-verifies) case_unit_verifies ;;
   unit-exposure) case_unit_exposure ;;
   logrotate) case_logrotate ;;
+  maintainer-scripts) case_maintainer_scripts ;;
   instance-helper) case_instance_helper ;;
   server-runs) case_server_runs ;;
   *) fail "unknown case '$case_name'" ;;
