@@ -35,10 +35,14 @@ the_deb() {
 
 work=""
 server_pid=""
+port=""
 cleanup() {
-  if [[ -n "$server_pid" ]]; then
-    kill -KILL "$server_pid" 2>/dev/null || true
-    wait "$server_pid" 2>/dev/null || true
+  local pid
+  for pid in $server_pid $launcher_pid; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  if [[ -n "$launcher_pid" ]]; then
+    wait "$launcher_pid" 2>/dev/null || true
   fi
   if [[ -n "$work" ]]; then
     rm -rf "$work"
@@ -331,77 +335,186 @@ case_logrotate() {
 }
 
 # The packaged server, from an extracted tree, in an instance folder made by
-# the packaged helper: it loads the packaged Lua plugin through the link,
-# runs a script, answers tazu-query and stops cleanly on SIGTERM.
-case_server_runs() {
-  extract
-  local run_as=()
+# the packaged helper, as the unit runs it: never as root. It loads the
+# packaged Lua plugin through the link and runs a script. `launcher` may
+# wrap it (strace); server_pid is the server itself, launcher_pid what to
+# wait for.
+instance=""
+launcher_pid=""
+start_packaged_server() {
+  local launcher=("$@") run_as=()
   export TAZU_STATE_DIR="$work/state" TAZU_RUN_DIR="$work/run"
   if [[ $(id -u) -eq 0 ]]; then
-    # As the unit does: never as root.
     export TAZU_USER=nobody
     run_as=(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups)
   else
     export TAZU_USER="$(id -un)"
   fi
   mkdir -p "$TAZU_RUN_DIR"
-  local query="$work/root/usr/bin/tazu-query"
-  local attempt port="" dir="$TAZU_STATE_DIR/ci"
+  instance="$TAZU_STATE_DIR/ci"
+  local attempt
   for attempt in 1 2 3 4 5; do
     port=$((20000 + RANDOM % 40000))
-    rm -rf "$dir"
+    rm -rf "$instance"
     "$work/root/usr/bin/tazu-instance" create ci --port "$port" >/dev/null
-    cat >"$dir/scripts/mode.lua" <<'LUA'
+    cat >"$instance/scripts/mode.lua" <<'LUA'
 function OnServerInitialise()
   tazu.SetGameModeText("packaged lua")
   return true
 end
 LUA
-    chown -R "$TAZU_USER" "$dir/scripts"
+    chown -R "$TAZU_USER" "$instance/scripts"
     # As the unit's ExecStartPre does.
     rm -f "$TAZU_RUN_DIR/ci.console"
     mkfifo -m 0620 "$TAZU_RUN_DIR/ci.console"
     chown "$TAZU_USER" "$TAZU_RUN_DIR/ci.console"
-    (cd "$dir" && exec "${run_as[@]}" "$work/root/usr/bin/tazu-server" </dev/null >"$work/stdout.txt" 2>&1) &
-    server_pid=$!
+    (cd "$instance" && exec "${run_as[@]}" "${launcher[@]}" "$work/root/usr/bin/tazu-server" \
+      </dev/null >"$work/stdout.txt" 2>&1) &
+    launcher_pid=$!
+    server_pid=$launcher_pid
     local answered=0 waited
     for ((waited = 0; waited < 300; waited++)); do
-      if "$query" --timeout 200 127.0.0.1 "$port" info >"$work/info.txt" 2>/dev/null &&
+      if "$work/root/usr/bin/tazu-query" --timeout 200 127.0.0.1 "$port" info >"$work/info.txt" 2>/dev/null &&
         grep -q "packaged lua" "$work/info.txt"; then
         answered=1
         break
       fi
-      kill -0 "$server_pid" 2>/dev/null || break
+      kill -0 "$launcher_pid" 2>/dev/null || break
       sleep 0.1
     done
-    [[ $answered -eq 1 ]] && break
-    if kill -0 "$server_pid" 2>/dev/null; then
+    if [[ $answered -eq 1 ]]; then
+      if [[ ${#launcher[@]} -gt 0 ]]; then
+        server_pid="$(pgrep -P "$launcher_pid" | head -n 1)"
+        [[ -n "$server_pid" ]] || fail "no server process under the launcher"
+      fi
+      return 0
+    fi
+    if kill -0 "$launcher_pid" 2>/dev/null; then
       cat "$work/stdout.txt"
       fail "the server runs but did not answer with the script's game mode within 30 s"
     fi
-    wait "$server_pid" || true
+    wait "$launcher_pid" || true
     server_pid=""
     # A taken port: try another one.
     grep -qi "port" "$work/stdout.txt" || { cat "$work/stdout.txt"; fail "the server ended at start-up"; }
   done
-  [[ -n "$server_pid" ]] || fail "no free port in five tries"
+  fail "no free port in five tries"
+}
+
+# SIGTERM, as systemctl stop sends it: the server must end with 0.
+stop_packaged_server() {
+  kill -TERM "$server_pid"
+  local code=0 waited
+  for ((waited = 0; waited < 300; waited++)); do
+    kill -0 "$launcher_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  wait "$launcher_pid" || code=$?
+  server_pid=""
+  launcher_pid=""
+  [[ $code -eq 0 ]] || { cat "$work/stdout.txt"; fail "the server exited with $code after SIGTERM"; }
+}
+
+case_server_runs() {
+  extract
+  start_packaged_server
   cat "$work/info.txt"
-  grep -q "Loaded plugin: tazu-lua" "$dir/server_log.txt" || fail "the log does not name the packaged plugin"
-  [[ "$(stat -c %U "$dir/server_log.txt")" == "$TAZU_USER" ]] || fail "the log is not the service user's"
+  grep -q "Loaded plugin: tazu-lua" "$instance/server_log.txt" || fail "the log does not name the packaged plugin"
+  [[ "$(stat -c %U "$instance/server_log.txt")" == "$TAZU_USER" ]] || fail "the log is not the service user's"
   # The configuration the helper wrote reads without a warning.
   if grep -i "warning" "$work/stdout.txt"; then
     fail "the instance's server.cfg draws warnings"
   fi
+  stop_packaged_server
+}
 
-  kill -TERM "$server_pid"
-  local code=0 waited
-  for ((waited = 0; waited < 300; waited++)); do
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
+# Every system call of a group named in the unit's SystemCallFilter lines,
+# groups expanded, one a line.
+expand_syscall_group() {
+  local item
+  for item in "$@"; do
+    if [[ "$item" == @* ]]; then
+      local members
+      members="$(systemd-analyze syscall-filter "$item" | tail -n +2 | sed -e 's/^[[:space:]]*//' -e '/^#/d' -e '/^$/d')"
+      # shellcheck disable=SC2086
+      expand_syscall_group $members
+    else
+      echo "$item"
+    fi
   done
-  wait "$server_pid" || code=$?
-  server_pid=""
-  [[ $code -eq 0 ]] || { cat "$work/stdout.txt"; fail "the server exited with $code after SIGTERM"; }
+}
+
+# What the unit's sandbox allows, checked against what the packaged server
+# does: every system call it makes from start-up through queries to a
+# SIGTERM (strace) must pass the unit's SystemCallFilter lines, every
+# socket it opens must be of a family in RestrictAddressFamilies. The
+# service manager's variables are set, so the notify and watchdog calls run
+# too (to a socket that is not there).
+case_unit_sandbox() {
+  skip_without systemd-analyze
+  skip_without strace
+  strace -f -qq -o /dev/null true 2>/dev/null || { echo "SKIPPED: strace cannot trace here"; exit $SKIP; }
+  extract
+  local unit="$work/root/lib/systemd/system/tazu-server@.service"
+  local allowed="$work/allowed.txt" line list
+  : >"$allowed"
+  while IFS= read -r line; do
+    list="${line#SystemCallFilter=}"
+    if [[ "$list" == "~"* ]]; then
+      # shellcheck disable=SC2086
+      expand_syscall_group ${list#\~} | sort -u >"$work/denied.txt"
+      grep -vxF -f "$work/denied.txt" "$allowed" >"$allowed.new" || true
+      mv "$allowed.new" "$allowed"
+    else
+      # shellcheck disable=SC2086
+      expand_syscall_group $list >>"$allowed"
+      sort -u -o "$allowed" "$allowed"
+    fi
+  done < <(grep '^SystemCallFilter=' "$unit")
+  [[ -s "$allowed" ]] || fail "the unit allows no system calls at all"
+
+  export NOTIFY_SOCKET="$work/notify.socket" WATCHDOG_USEC=30000000
+  # Written as the server's user, into its instance folder.
+  start_packaged_server strace -f -qq -o "$work/state/ci/trace.txt"
+  "$work/root/usr/bin/tazu-query" 127.0.0.1 "$port" players >/dev/null || fail "no answer to a players query"
+  stop_packaged_server
+
+  local trace="$instance/trace.txt" used blocked
+  used="$(sed -nE -e 's/^[0-9]+ +([a-z0-9_]+)\(.*/\1/p' -e 's/^[0-9]+ +<\.\.\. ([a-z0-9_]+) resumed>.*/\1/p' "$trace" |
+    sort -u)"
+  [[ -n "$used" ]] || fail "strace saw no system call"
+  blocked="$(grep -vxF -f "$allowed" <<<"$used" || true)"
+  [[ -z "$blocked" ]] || fail "the unit's SystemCallFilter would block: $(echo $blocked)"
+  local families family
+  families="$(grep -oE '(socket|socketpair)\(AF_[A-Z0-9]+' "$trace" | sed 's/.*(//' | sort -u)"
+  list="$(sed -n 's/^RestrictAddressFamilies=//p' "$unit")"
+  for family in $families; do
+    [[ " $list " == *" $family "* ]] || fail "the server opens $family sockets, which the unit forbids ($list)"
+  done
+  # ProtectSystem=strict: the server writes only in its instance folder
+  # (ReadWritePaths, not plugins/) and /run/tazu (RuntimeDirectory);
+  # ProcSubset=pid: of /proc it sees only processes.
+  local path written=0
+  while IFS= read -r path; do
+    [[ "$path" == /* ]] || path="$instance/$path"
+    path="$(realpath -m "$path")"
+    written=$((written + 1))
+    case "$path" in
+      "$instance"/plugins | "$instance"/plugins/*) fail "the server writes $path, in the unit's read-only plugins/" ;;
+      "$instance"/* | "$TAZU_RUN_DIR"/* | /dev/null) ;;
+      *) fail "the server writes $path, outside what the unit lets it write" ;;
+    esac
+  done < <(sed -nE -e 's/^[0-9]+ +openat\(AT_FDCWD, "([^"]*)", [^)]*(O_WRONLY|O_RDWR|O_CREAT).*/\1/p' \
+    -e 's/^[0-9]+ +(mknodat|mkdirat|unlinkat)\(AT_FDCWD, "([^"]*)".*/\2/p' \
+    -e 's/^[0-9]+ +renameat2?\(AT_FDCWD, "([^"]*)", AT_FDCWD, "([^"]*)".*/\1\n\2/p' \
+    -e 's/^[0-9]+ +(mknod|mkdir|unlink|rmdir)\("([^"]*)".*/\2/p' \
+    -e 's/^[0-9]+ +rename\("([^"]*)", "([^"]*)".*/\1\n\2/p' "$trace")
+  [[ $written -gt 0 ]] || fail "strace saw the server write no file (not even its log)"
+  local proc
+  proc="$(grep -oE '"/proc/[^"/]+' "$trace" | sed 's/^"//' | grep -vE '^/proc/(self|thread-self|[0-9]+)$' | sort -u || true)"
+  [[ -z "$proc" ]] || fail "the server reads $proc, hidden by the unit's ProcSubset=pid"
+  echo "system calls: $(echo $used)"
+  echo "socket families: $(echo $families)"
 }
 
 case "$case_name" in
@@ -414,6 +527,7 @@ case "$case_name" in
   maintainer-scripts) case_maintainer_scripts ;;
   instance-helper) case_instance_helper ;;
   server-runs) case_server_runs ;;
+  unit-sandbox) case_unit_sandbox ;;
   *) fail "unknown case '$case_name'" ;;
 esac
 echo "PASS: $case_name"
