@@ -21,7 +21,7 @@ wanted=(
   libbenchmark-dev:
   liblua5.4-dev:
   # The Debian package and its tests: dpkg-shlibdeps, lintian, the unit
-  # checks of systemd-analyze (which asks man for the unit's manual pages)
+  # checks of systemd-analyze (which asks man for the unit's manual pages),
   # logrotate for the rotation snippet and strace, which holds the server's
   # system calls and files against the unit's sandbox.
   dpkg-dev:dpkg-shlibdeps

@@ -193,7 +193,7 @@ case_instance_helper() {
   done
   [[ ! -e "$work/escape" ]] || fail "an instance escaped the state folder"
   local port
-  for port in 0 65536 -1 abc 80x; do
+  for port in 0 1023 65536 -1 abc 80x "" 99999999999999999999; do
     if "$helper" create bad --port "$port" >/dev/null 2>&1; then
       fail "create accepted the port '$port'"
     fi
