@@ -176,7 +176,7 @@ double ServerTransfer(ServerFixture& fixture, const FileDigest& digest, uint32_t
                 return false;
         return true;
     };
-    fixture.TickUntil(done, 600000);
+    fixture.TickUntil(done, std::chrono::minutes(10));
     const double seconds = Seconds(start);
     for (size_t i = 0; i < downloaders.size(); ++i) {
         const auto& files = downloaders[i]->Received(sets[i]).files;

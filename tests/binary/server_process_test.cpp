@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -39,6 +40,17 @@ const char* const kBuildFile = "server64.cfg";
 #endif
 
 constexpr int kWaitMs = 15000;  // generous: sanitizer builds on two cores
+
+// A moment `ms` of real time ahead: waits end on it, not on a count of
+// passes or pauses, which a busy machine stretches unevenly.
+class Deadline {
+public:
+    explicit Deadline(int ms = kWaitMs) : m_at(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
+    bool Passed() const { return std::chrono::steady_clock::now() >= m_at; }
+
+private:
+    std::chrono::steady_clock::time_point m_at;
+};
 
 // A UDP socket bound to 0.0.0.0 on a free port (0 = pick one).
 class UdpSocket {
@@ -133,14 +145,13 @@ public:
     // process has ended without printing it.
     bool WaitForStdout(const std::string& text, int timeoutMs = kWaitMs)
     {
-        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        for (const Deadline deadline(timeoutMs); !deadline.Passed(); SleepMilliseconds(10)) {
             if (Stdout().find(text) != std::string::npos)
                 return true;
             if (HasExited())
                 return Stdout().find(text) != std::string::npos;
-            SleepMilliseconds(10);
         }
-        return false;
+        return Stdout().find(text) != std::string::npos;
     }
 
     void Signal(int signalNumber) const
@@ -152,12 +163,10 @@ public:
     // The exit code, or -1 if it did not end in time (or ended by a signal).
     int WaitForExit(int timeoutMs = kWaitMs)
     {
-        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+        for (const Deadline deadline(timeoutMs); !deadline.Passed(); SleepMilliseconds(10))
             if (HasExited())
                 return m_nExitCode;
-            SleepMilliseconds(10);
-        }
-        return -1;
+        return HasExited() ? m_nExitCode : -1;
     }
 
 private:
@@ -195,7 +204,7 @@ bool ClientIsAccepted(uint16_t port)
     bool accepted = false;
     if (peer->Startup(1, &socket, 1) == RakNet::RAKNET_STARTED &&
         peer->Connect("127.0.0.1", port, "", 1) == RakNet::CONNECTION_ATTEMPT_STARTED) {
-        for (int waited = 0; waited <= kWaitMs && !accepted; waited += 5) {
+        for (const Deadline deadline; !deadline.Passed() && !accepted;) {
             for (RakNet::Packet* p = peer->Receive(); p; p = peer->Receive()) {
                 if (p->length > 0 && p->data[0] == ID_CONNECTION_REQUEST_ACCEPTED)
                     accepted = true;
@@ -439,7 +448,7 @@ TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
 
     StoreDownloader downloader(client);
     const uint16_t set = downloader.Request({DigestBytes(car.data(), car.size())});
-    for (int waited = 0; waited <= kWaitMs && !downloader.IsComplete(set); waited += 5) {
+    for (const Deadline deadline; !deadline.Passed() && !downloader.IsComplete(set);) {
         client.Pump();
         SleepMilliseconds(5);
     }
@@ -495,7 +504,7 @@ void ReportAt(TestClient& client, float x, float y)
 // Both keep reporting their positions until `viewer` receives `id`.
 bool ReportUntil(TestClient& a, Vector3 atA, TestClient& b, Vector3 atB, TestClient& viewer, int id)
 {
-    for (int waited = 0; waited <= kWaitMs; waited += 50) {
+    for (const Deadline deadline; !deadline.Passed();) {
         ReportAt(a, atA.x, atA.y);
         ReportAt(b, atB.x, atB.y);
         if (viewer.WaitFor(id, 50))
@@ -532,7 +541,7 @@ TEST(ServerProcess, TwoClientsJoinSpawnMeetAndOneKillsTheOther)
 
     // Bob's movements reach Alice.
     bool relayed = false;
-    for (int waited = 0; waited <= kWaitMs && !relayed; waited += 50) {
+    for (const Deadline deadline; !deadline.Passed() && !relayed;) {
         ReportAt(bob, near.x, near.y + 1.0f);
         while (auto m = alice.WaitFor(MSG_ONFOOT_SYNC_RELAY, 50)) {
             OnFootRelayMsg relay;
@@ -682,7 +691,8 @@ TEST(ServerProcess, AClientDrivesAPluginsCarAndAnotherSeesItMove)
     car.fHealth = 1000.0f;
     car.vecSpeed = Vector3(0.5f, 0.0f, 0.0f);
     bool seen = false;
-    for (int step = 0; step <= kWaitMs / 50 && !seen; ++step) {
+    const Deadline deadline;
+    for (int step = 0; !deadline.Passed() && !seen; ++step) {
         car.vecPosition = Vector3(-652.0f + 0.5f * static_cast<float>(step), 762.576f, 11.6f);
         driver.Send(MSG_DRIVER_SYNC, EncodeDriverSync(0, seat, car), TestClient::UNRELIABLE_SEQUENCED);
         while (auto m = watcher.WaitFor(MSG_DRIVER_SYNC_RELAY, 50)) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "MessageIdentifiers.h"
@@ -21,20 +20,16 @@ namespace {
 
 constexpr int CROWD = 200;
 constexpr int MAX_PLAYERS_SETTING = 100;
-constexpr int MAX_PASSES = 6000;
 
-template <class Predicate>
-bool Drive(ServerFixture& fixture, std::vector<std::unique_ptr<CFleetClient>>& crowd, Predicate done)
+// The clients (by number, with their state) for which `pending` holds.
+template <class Pending>
+std::string Which(std::vector<std::unique_ptr<CFleetClient>>& crowd, Pending pending)
 {
-    for (int pass = 0; pass < MAX_PASSES; ++pass) {
-        for (auto& client : crowd)
-            client->Pump();
-        if (done())
-            return true;
-        fixture.Tick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return done();
+    std::string text;
+    for (size_t i = 0; i < crowd.size(); ++i)
+        if (pending(*crowd[i]))
+            text += "\n  client " + std::to_string(i) + ": " + crowd[i]->Describe();
+    return text;
 }
 
 TEST(HostileConnections, TwoHundredAtOnceAreAllAnsweredAndTheFirstHundredJoin)
@@ -52,12 +47,13 @@ TEST(HostileConnections, TwoHundredAtOnceAreAllAnsweredAndTheFirstHundredJoin)
     for (auto& client : crowd)
         ASSERT_TRUE(client->Connect(fixture.Port()));
 
-    ASSERT_TRUE(Drive(fixture, crowd, [&] {
+    auto unanswered = [](const CFleetClient& c) { return c.GetState() == CFleetClient::State::Connecting; };
+    ASSERT_TRUE(DriveFleet(fixture, crowd, [&] {
         for (auto& c : crowd)
-            if (c->GetState() == CFleetClient::State::Connecting)
+            if (unanswered(*c))
                 return false;
         return true;
-    })) << "some clients were never answered";
+    })) << "some clients were never answered:" << Which(crowd, unanswered);
 
     std::vector<CFleetClient*> taken;
     int refused = 0;
@@ -67,7 +63,7 @@ TEST(HostileConnections, TwoHundredAtOnceAreAllAnsweredAndTheFirstHundredJoin)
         else if (c->GetState() == CFleetClient::State::Refused && c->RefusalId() == ID_NO_FREE_INCOMING_CONNECTIONS)
             ++refused;
         else
-            ADD_FAILURE() << "unexpected answer: state " << int(c->GetState()) << ", id " << c->RefusalId();
+            ADD_FAILURE() << "unexpected answer: " << c->Describe();
     }
     EXPECT_EQ(int(taken.size()), MAX_PLAYERS_SETTING);
     EXPECT_EQ(refused, CROWD - MAX_PLAYERS_SETTING);
@@ -79,7 +75,7 @@ TEST(HostileConnections, TwoHundredAtOnceAreAllAnsweredAndTheFirstHundredJoin)
         taken[i]->Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request).Bytes());
     }
     std::vector<bool> joined(taken.size(), false);
-    EXPECT_TRUE(Drive(fixture, crowd, [&] {
+    EXPECT_TRUE(DriveFleet(fixture, crowd, [&] {
         bool all = true;
         for (size_t i = 0; i < taken.size(); ++i) {
             if (!joined[i])
@@ -87,13 +83,14 @@ TEST(HostileConnections, TwoHundredAtOnceAreAllAnsweredAndTheFirstHundredJoin)
             all = all && joined[i];
         }
         return all;
-    }));
+    })) << "not every client taken heard that it joined";
     EXPECT_EQ(fixture.Server().GetPlayerPool()->GetCount(), int(taken.size()));
 
     // And the server still serves them: one leaves and another hears of it.
     ASSERT_GE(taken.size(), 2u);
     taken[0]->Close();
-    EXPECT_TRUE(Drive(fixture, crowd, [&] { return taken[1]->Take(MSG_PLAYER_LEFT); }));
+    EXPECT_TRUE(DriveFleet(fixture, crowd, [&] { return taken[1]->Take(MSG_PLAYER_LEFT); }))
+        << "the second client never heard of the first one leaving: " << taken[1]->Describe();
     EXPECT_EQ(fixture.Server().GetPlayerPool()->GetCount(), int(taken.size()) - 1);
     StopFleet(crowd);
 }

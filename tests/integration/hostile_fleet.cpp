@@ -149,9 +149,70 @@ bool CFleetClient::Take(int id, ReceivedMessage* out)
     return false;
 }
 
+const char* ToString(CFleetClient::State state)
+{
+    switch (state) {
+    case CFleetClient::State::Idle: return "idle";
+    case CFleetClient::State::Connecting: return "connecting";
+    case CFleetClient::State::Connected: return "connected";
+    case CFleetClient::State::Refused: return "refused";
+    case CFleetClient::State::Failed: return "failed";
+    case CFleetClient::State::Closed: return "closed";
+    }
+    return "?";
+}
+
+namespace {
+
+const char* ToString(RakNet::ConnectionState state)
+{
+    switch (state) {
+    case RakNet::IS_PENDING: return "pending";
+    case RakNet::IS_CONNECTING: return "connecting";
+    case RakNet::IS_CONNECTED: return "connected";
+    case RakNet::IS_DISCONNECTING: return "disconnecting";
+    case RakNet::IS_SILENTLY_DISCONNECTING: return "silently disconnecting";
+    case RakNet::IS_DISCONNECTED: return "disconnected";
+    case RakNet::IS_NOT_CONNECTED: return "not connected";
+    }
+    return "?";
+}
+
+}  // namespace
+
+std::string CFleetClient::Describe() const
+{
+    std::string text = ToString(m_state);
+    if (m_nRefusalId)
+        text += " (refusal " + std::to_string(m_nRefusalId) + ")";
+    if (!m_pPeer)
+        return text + ", no peer";
+    if (!m_usServerPort)
+        return text + ", never connected";
+    const RakNet::ConnectionState state =
+        m_pPeer->GetConnectionState(RakNet::SystemAddress("127.0.0.1", m_usServerPort));
+    return text + ", RakNet " + ToString(state);
+}
+
 uint64_t CFleetClient::Guid() const
 {
     return m_pPeer ? m_pPeer->GetMyGUID().g : 0;
+}
+
+bool DriveFleet(ServerFixture& fixture, std::vector<std::unique_ptr<CFleetClient>>& fleet,
+                const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (auto& client : fleet)
+            client->Pump();
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        fixture.Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 std::string LoopbackAddress(int n)

@@ -4,12 +4,15 @@
 // loopback), send whatever they are told, and are all pumped in one loop by
 // the caller, who ticks the server in between. TestClient connects one at a
 // time and waits; these never wait by themselves.
+#include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/server_fixture.h"
 #include "support/test_client.h"
 
 namespace RakNet {
@@ -52,6 +55,10 @@ public:
     int RefusalId() const { return m_nRefusalId; }
     uint64_t Guid() const;
     bool Started() const { return m_pPeer != nullptr; }
+    // This side's view of the client, for failure messages: its state and
+    // RakNet's state of the connection to the server ("connected, RakNet
+    // disconnecting").
+    std::string Describe() const;
     // Stops the peer's threads without a notice (thread-safe per client).
     void Stop();
 
@@ -63,11 +70,19 @@ private:
     std::deque<ReceivedMessage> m_inbox;
 };
 
+const char* ToString(CFleetClient::State state);
+
 // Stops every client's peer, many at a time: RakNet takes tens of
 // milliseconds to stop one, which adds up over a crowd. (The peers are
 // destroyed afterwards one by one, as RakNet's construction and destruction
 // share counters that are not thread-safe.)
 void StopFleet(std::vector<std::unique_ptr<CFleetClient>>& fleet);
+
+// Pumps every client of the fleet and ticks the server (with a 1 ms pause
+// between passes) until `done` holds; false if it still does not once
+// `timeout` of real time has passed, however many passes that took.
+bool DriveFleet(ServerFixture& fixture, std::vector<std::unique_ptr<CFleetClient>>& fleet,
+                const std::function<bool()>& done, std::chrono::milliseconds timeout = ServerFixture::WAIT_TIMEOUT);
 
 // "127.0.1.1", "127.0.1.2", ... : a distinct loopback address per client, so
 // that per-address limits do not stand in for what is being tested.

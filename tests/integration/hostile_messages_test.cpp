@@ -10,12 +10,13 @@
 // message has been handled: a client that has not joined sends a valid join
 // request (answered with 175 unless the hostile message got it kicked), a
 // joined one disconnects (its slot is free once the server is done with it).
-// Both sides of each end are bounded.
+// Both sides of each end are bounded, and every wait by a deadline in real
+// time.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "RakPeerInterface.h"
@@ -32,7 +33,6 @@ namespace {
 
 constexpr int LAST_ID = 344;
 constexpr int CLIENTS_PER_ROUND = 80;
-constexpr int MAX_PASSES = 4000;  // loop passes per wait, each ~1 ms of pause
 
 enum class Variant { Empty, Truncated, OverLong };
 const char* Name(Variant v)
@@ -107,19 +107,41 @@ protected:
         return peer->GetIndexFromSystemAddress(address);
     }
 
-    // Pumps the fleet and ticks the server until `done` holds.
-    template <class Predicate>
-    bool Drive(std::vector<std::unique_ptr<CFleetClient>>& fleet, Predicate done)
+    // Both ends of one case's client, for failure messages.
+    std::string Describe(const Case& c, size_t i)
     {
-        for (int pass = 0; pass < MAX_PASSES; ++pass) {
-            for (auto& client : fleet)
-                client->Pump();
-            if (done())
-                return true;
-            m_fixture.Tick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        std::string text = c.Describe() + ": client " + std::to_string(i) + " " + m_fleet[i]->Describe();
+        const int index = ServerIndexOf(*m_fleet[i]);
+        if (index < 0)
+            return text + "; the server holds no connection of it";
+        return text + "; the server holds it as connection " + std::to_string(index) + " in state " +
+               std::to_string(Server().GetConnectionState(index));
+    }
+
+    // Pumps the fleet and ticks the server until `ready(i)` holds for every
+    // case of the round, or the deadline has passed. On failure, says what
+    // was awaited and, for each case still not ready, what both ends hold.
+    template <class Ready>
+    bool Drive(const std::vector<Case>& cases, const char* what, Ready ready)
+    {
+        auto done = [&] {
+            for (size_t i = 0; i < cases.size(); ++i)
+                if (!ready(i))
+                    return false;
+            return true;
+        };
+        if (DriveFleet(m_fixture, m_fleet, done))
+            return true;
+        std::string held;
+        size_t count = 0;
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (!ready(i)) {
+                ++count;
+                held += "\n  " + Describe(cases[i], i);
+            }
+        ADD_FAILURE() << "still waiting, after " << ServerFixture::WAIT_TIMEOUT.count() << " ms, for " << what
+                      << ": " << count << " of " << cases.size() << " clients not there yet" << held;
+        return false;
     }
 
     // One round: every case on a client of its own.
@@ -135,33 +157,20 @@ protected:
         // A client is reusable once both ends have let go of its previous
         // connection: while the server still holds it, RakNet refuses the new
         // one as already connected.
-        ASSERT_TRUE(Drive(fleet, [&] {
-            for (size_t i = 0; i < cases.size(); ++i)
-                if (!fleet[i]->Reusable() || ServerIndexOf(*fleet[i]) >= 0)
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(Drive(cases, "every client to be reusable and released by the server",
+                          [&](size_t i) { return fleet[i]->Reusable() && ServerIndexOf(*fleet[i]) < 0; }));
         for (size_t i = 0; i < cases.size(); ++i)
-            ASSERT_TRUE(fleet[i]->Connect(m_fixture.Port()));
-        ASSERT_TRUE(Drive(fleet, [&] {
-            for (size_t i = 0; i < cases.size(); ++i)
-                if (fleet[i]->GetState() == CFleetClient::State::Connecting)
-                    return false;
-            return true;
-        }));
+            ASSERT_TRUE(fleet[i]->Connect(m_fixture.Port())) << Describe(cases[i], i);
+        ASSERT_TRUE(Drive(cases, "a verdict on every connection attempt",
+                          [&](size_t i) { return fleet[i]->GetState() != CFleetClient::State::Connecting; }));
         std::vector<int> index(cases.size(), -1);
         for (size_t i = 0; i < cases.size(); ++i)
-            ASSERT_EQ(fleet[i]->GetState(), CFleetClient::State::Connected)
-                << cases[i].Describe() << ": refusal " << fleet[i]->RefusalId();
+            ASSERT_EQ(fleet[i]->GetState(), CFleetClient::State::Connected) << Describe(cases[i], i);
         // The server has taken each connection (its 146 is dispatched).
-        ASSERT_TRUE(Drive(fleet, [&] {
-            for (size_t i = 0; i < cases.size(); ++i) {
-                if (index[i] < 0)
-                    index[i] = ServerIndexOf(*fleet[i]);
-                if (index[i] < 0 || Server().GetConnectionState(index[i]) != CONNECTION_CONNECTED)
-                    return false;
-            }
-            return true;
+        ASSERT_TRUE(Drive(cases, "the server to take every connection", [&](size_t i) {
+            if (index[i] < 0)
+                index[i] = ServerIndexOf(*fleet[i]);
+            return index[i] >= 0 && Server().GetConnectionState(index[i]) == CONNECTION_CONNECTED;
         }));
 
         std::vector<int> serials(cases.size());
@@ -170,11 +179,8 @@ protected:
             if (cases[i].joined)
                 fleet[i]->Send(MSG_JOIN_REQUEST, JoinBytes("J" + std::to_string(serials[i])));
         }
-        ASSERT_TRUE(Drive(fleet, [&] {
-            for (size_t i = 0; i < cases.size(); ++i)
-                if (cases[i].joined && Server().GetConnectionState(index[i]) != CONNECTION_JOINED)
-                    return false;
-            return true;
+        ASSERT_TRUE(Drive(cases, "the joining clients to have joined", [&](size_t i) {
+            return !cases[i].joined || Server().GetConnectionState(index[i]) == CONNECTION_JOINED;
         }));
 
         // The hostile messages, then what settles each.
@@ -186,34 +192,22 @@ protected:
                 fleet[i]->Send(MSG_JOIN_REQUEST, JoinBytes("S" + std::to_string(serials[i])));
         }
         std::vector<bool> answered(cases.size(), false);
-        const bool settled = Drive(fleet, [&] {
-            for (size_t i = 0; i < cases.size(); ++i) {
+        // Settled: the server let the connection go, or (not joined) it
+        // answered the join request that followed the hostile message.
+        if (!Drive(cases, "every hostile message to be settled", [&](size_t i) {
                 if (!cases[i].joined && !answered[i])
                     answered[i] = fleet[i]->Take(MSG_SERVER_INFO);
-                const bool gone = Server().GetConnectionState(index[i]) == CONNECTION_NONE;
-                if (!gone && !(answered[i] && !cases[i].joined))
-                    return false;
-            }
-            return true;
-        });
-        if (!settled) {
-            for (size_t i = 0; i < cases.size(); ++i)
-                if (Server().GetConnectionState(index[i]) != CONNECTION_NONE && !answered[i])
-                    ADD_FAILURE() << cases[i].Describe() << ": never settled";
+                return Server().GetConnectionState(index[i]) == CONNECTION_NONE || (answered[i] && !cases[i].joined);
+            }))
             return;
-        }
 
         // Whoever is still there leaves properly, so the next round has its
         // slots.
         for (size_t i = 0; i < cases.size(); ++i)
             if (Server().GetConnectionState(index[i]) != CONNECTION_NONE)
                 fleet[i]->Close();
-        ASSERT_TRUE(Drive(fleet, [&] {
-            for (int slot : index)
-                if (Server().GetConnectionState(slot) != CONNECTION_NONE)
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(Drive(cases, "the server to let every connection of the round go",
+                          [&](size_t i) { return Server().GetConnectionState(index[i]) == CONNECTION_NONE; }));
         for (size_t i = 0; i < cases.size(); ++i)
             fleet[i]->Drop();
     }

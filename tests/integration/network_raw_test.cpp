@@ -89,8 +89,9 @@ private:
     bool m_bReply;
 };
 
-// Real-time bounded wait for a counter driven by RakNet's receive thread.
-bool WaitForCount(const std::atomic<int>& counter, int target, int timeoutMs = 3000)
+// Real-time bounded wait for a counter driven by RakNet's receive thread
+// (generous: on a busy machine that thread may wait long for a core).
+bool WaitForCount(const std::atomic<int>& counter, int target, int timeoutMs = 30000)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (counter.load() < target) {
@@ -208,19 +209,23 @@ TEST_F(NetworkRaw, ConsumedDatagramsHandTheirBuffersBack)
     const uint16_t port = m_server.Port();
     const std::string datagram = "LEAK" + std::string(1000, 'x');
 
-    // Paced in batches, each waited for until it stops making progress, so
-    // that a busy machine dropping loopback datagrams only costs more sends.
+    // Paced in batches, each waited for until it stops making progress (for
+    // a stretch of real time, since on a busy machine the receive thread can
+    // wait long for a core), so that a busy machine dropping loopback
+    // datagrams only costs more sends.
+    constexpr auto IDLE_LIMIT = std::chrono::milliseconds(250);
     auto consume = [&](int wanted) {
         const int start = guard.m_nConsumed.load();
         for (int sent = 0; sent < wanted * 3 && guard.m_nConsumed.load() - start < wanted; sent += 500) {
             for (int i = 0; i < 500; ++i)
                 udp.SendTo(port, datagram);
             int last = guard.m_nConsumed.load();
-            for (int idle = 0; idle < 20 && last - start < sent + 500; ++idle) {
+            auto progressed = std::chrono::steady_clock::now();
+            while (last - start < sent + 500 && std::chrono::steady_clock::now() - progressed < IDLE_LIMIT) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 const int now = guard.m_nConsumed.load();
                 if (now != last)
-                    idle = 0;
+                    progressed = std::chrono::steady_clock::now();
                 last = now;
             }
         }

@@ -48,7 +48,7 @@ void RunStreamingCycles(ServerFixture& fixture)
 // (so the clock moves on while waiting).
 std::optional<ReceivedMessage> WaitWhileStreaming(ServerFixture& fixture, TestClient& client, int id)
 {
-    if (!fixture.TickUntil([&] { return client.Count(id) > 0; }, 400, 100))
+    if (!fixture.TickUntil([&] { return client.Count(id) > 0; }, ServerFixture::WAIT_TIMEOUT, 100))
         return std::nullopt;
     return client.Take(id);
 }
@@ -117,7 +117,7 @@ TEST_F(StreamingServer, APlayerWalkingByItsReportsComesIntoViewAndIsRelayedOnlyT
         record.vecPosition = Vector3(x, 0.0f, 10.0f);
         record.byHealth = 100;
         m_b->Send(MSG_ONFOOT_SYNC, EncodeOnFootSync(0, record));
-        m_fixture.TickUntil([&] { return m_pb->m_vecPosition.x == x; }, 400);
+        EXPECT_TRUE(m_fixture.TickUntil([&] { return m_pb->m_vecPosition.x == x; })) << "walking to " << x;
     };
     for (float x : {400.0f, 360.0f, 330.0f}) {
         walkTo(x);

@@ -34,20 +34,24 @@ void WalkTo(TestClient& client, float x)
 }
 
 // Whether the viewer streams the subject in (156 naming it) while the
-// server runs for a while, everyone reporting its position each tick.
-bool StreamsIn(ServerFixture& fixture, TestClient& viewer, uint32_t subjectKey, const std::function<void()>& report)
+// server runs, everyone reporting its position each tick: within
+// STREAM_TICKS of server time (`withinBudget`, to show that it does not), or
+// waiting as long as a delivery may take (to show that it does).
+bool StreamsIn(ServerFixture& fixture, TestClient& viewer, uint32_t subjectKey, const std::function<void()>& report,
+               bool withinBudget)
 {
-    return fixture.TickUntil(
-        [&] {
-            report();
-            while (auto m = viewer.Take(MSG_PLAYER_STREAM_IN)) {
-                PlayerStreamInMsg in;
-                if (Decode(m->payload, in) && in.key == subjectKey)
-                    return true;
-            }
-            return false;
-        },
-        STREAM_TICKS, MS_PER_TICK);
+    auto streamedIn = [&] {
+        report();
+        while (auto m = viewer.Take(MSG_PLAYER_STREAM_IN)) {
+            PlayerStreamInMsg in;
+            if (Decode(m->payload, in) && in.key == subjectKey)
+                return true;
+        }
+        return false;
+    };
+    if (withinBudget)
+        return fixture.HoldsWithin(streamedIn, STREAM_TICKS, MS_PER_TICK);
+    return fixture.TickUntil(streamedIn, ServerFixture::WAIT_TIMEOUT, MS_PER_TICK);
 }
 
 TEST(TwoPlayers, JoinSpawnMeetSeeEachOtherAndOneKillsTheOther)
@@ -78,15 +82,20 @@ TEST(TwoPlayers, JoinSpawnMeetSeeEachOtherAndOneKillsTheOther)
     };
     const uint32_t bobKey = pool.Get(bob->Index())->GetKey();
     const uint32_t aliceKey = pool.Get(alice->Index())->GetKey();
-    EXPECT_FALSE(StreamsIn(fixture, *alice, bobKey, report));
+    EXPECT_FALSE(StreamsIn(fixture, *alice, bobKey, report, true));
     bobX = 330.0f;
-    EXPECT_FALSE(StreamsIn(fixture, *alice, bobKey, report));
-    // Not for want of reports: the server has Bob where he said.
+    // Not for want of reports: the server has Bob where he said before the
+    // streaming passes are watched.
+    EXPECT_TRUE(fixture.TickUntil([&] {
+        report();
+        return pool.Get(bob->Index())->m_vecPosition == Vector3(330.0f, 0.0f, 10.0f);
+    }));
+    EXPECT_FALSE(StreamsIn(fixture, *alice, bobKey, report, true));
     EXPECT_EQ(pool.Get(bob->Index())->m_vecPosition, Vector3(330.0f, 0.0f, 10.0f));
     // 319 apart: each streams the other in.
     bobX = 319.0f;
-    EXPECT_TRUE(StreamsIn(fixture, *alice, bobKey, report));
-    EXPECT_TRUE(StreamsIn(fixture, *bob, aliceKey, report));
+    EXPECT_TRUE(StreamsIn(fixture, *alice, bobKey, report, false));
+    EXPECT_TRUE(StreamsIn(fixture, *bob, aliceKey, report, false));
     EXPECT_TRUE(pool.Get(bob->Index())->m_bSpawned);
 
     // Movements are relayed to the one who sees the mover.
@@ -104,7 +113,7 @@ TEST(TwoPlayers, JoinSpawnMeetSeeEachOtherAndOneKillsTheOther)
                 relayed = relayed || relay.onFoot.vecPosition == step.vecPosition;
         }
         return relayed;
-    }, 400, MS_PER_TICK);
+    }, ServerFixture::WAIT_TIMEOUT, MS_PER_TICK);
     EXPECT_TRUE(relayed);
 
     // Alice kills Bob: both hear of it, in chat and by 155.

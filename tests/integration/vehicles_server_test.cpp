@@ -53,7 +53,7 @@ std::optional<ReceivedMessage> WaitAdvancing(ServerFixture& fixture, TestClient&
             found = client.Take(id);
             return found.has_value();
         },
-        200, 100);
+        ServerFixture::WAIT_TIMEOUT, 100);
     return found;
 }
 

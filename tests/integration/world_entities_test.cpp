@@ -47,7 +47,7 @@ protected:
     // Ticks until the plugin has recorded `count` events of the slot.
     std::vector<std::string> WaitEvents(int slot, size_t count)
     {
-        m_fixture.TickUntil([&] { return Events(m_api, slot).size() >= count; }, 2000);
+        m_fixture.TickUntil([&] { return Events(m_api, slot).size() >= count; });
         m_fixture.TickFor(10);
         return Events(m_api, slot);
     }

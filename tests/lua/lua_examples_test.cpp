@@ -31,7 +31,7 @@ std::vector<std::string> MessagesUntil(ServerFixture& fixture, TestClient& clien
                 texts.push_back(message.text);
         }
         return !texts.empty() && texts.back() == last;
-    }, 3000);
+    });
     return texts;
 }
 

@@ -100,7 +100,7 @@ TEST(LuaPlugin, CallbacksReachEveryScriptInOrderAndAnyFalseRefuses)
 
     TestClient* guest = JoinPlayer(fixture, "Guest");
     ASSERT_NE(guest, nullptr);
-    fixture.TickFor(20);
+    ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/b_second.lua] second connect\t0"); }));
     EXPECT_TRUE(out.Contains("[scripts/a_first.lua] first asked\tGuest\t127.0.0.1"));
     // The second script sees the name the first one gave.
     EXPECT_TRUE(out.Contains("[scripts/b_second.lua] second asked\tRenamed"));

@@ -159,9 +159,22 @@ void ServerFixture::Tick(uint32_t advanceMs)
     PumpClients();
 }
 
-bool ServerFixture::TickUntil(const std::function<bool()>& predicate, int maxTicks, uint32_t advanceMsPerTick)
+bool ServerFixture::TickUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout,
+                              uint32_t advanceMsPerTick)
 {
-    for (int i = 0; i < maxTicks; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (predicate())
+            return true;
+        Tick(advanceMsPerTick);
+        PauseBriefly();
+    }
+    return predicate();
+}
+
+bool ServerFixture::HoldsWithin(const std::function<bool()>& predicate, int ticks, uint32_t advanceMsPerTick)
+{
+    for (int i = 0; i < ticks; ++i) {
         if (predicate())
             return true;
         Tick(advanceMsPerTick);
@@ -232,7 +245,7 @@ TestClient* ServerFixture::ConnectClient(const std::string& password)
     return client;
 }
 
-std::optional<ReceivedMessage> ServerFixture::WaitFor(TestClient& client, int id, int maxTicks)
+std::optional<ReceivedMessage> ServerFixture::WaitFor(TestClient& client, int id, std::chrono::milliseconds timeout)
 {
     std::optional<ReceivedMessage> found;
     TickUntil(
@@ -241,18 +254,18 @@ std::optional<ReceivedMessage> ServerFixture::WaitFor(TestClient& client, int id
             found = client.Take(id);
             return found.has_value();
         },
-        maxTicks);
+        timeout);
     return found;
 }
 
-bool ServerFixture::WaitForDisconnect(TestClient& client, int maxTicks)
+bool ServerFixture::WaitForDisconnect(TestClient& client, std::chrono::milliseconds timeout)
 {
     return TickUntil(
         [&] {
             client.Pump();
             return client.WasDisconnected();
         },
-        maxTicks);
+        timeout);
 }
 
 void ServerFixture::RemoveClient(TestClient* client)

@@ -6,6 +6,7 @@
 //
 // The working directory is process-wide, so only one fixture may exist at a
 // time; tests in one process run one after another.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,7 +40,12 @@ struct ServerOptions {
 
 class ServerFixture {
 public:
-    static constexpr int DEFAULT_MAX_TICKS = 5000;
+    // How long a wait goes on, in real time, before it gives up. It is
+    // generous on purpose: what a test waits for (RakNet's threads, a
+    // delivery on loopback) takes real time, and on a machine whose cores
+    // are all busy that can be many times what it is on a quiet one. A wait
+    // ends as soon as its condition holds, so only a failure pays for it.
+    static constexpr std::chrono::milliseconds WAIT_TIMEOUT{30000};
 
     explicit ServerFixture(ServerOptions options = ServerOptions());
     ~ServerFixture();
@@ -63,10 +69,21 @@ public:
     void Tick(uint32_t advanceMs = 0);
     // Ticks (each followed by a 1 ms pause of real time, so that RakNet's
     // threads can deliver) until the predicate holds; false if it still does
-    // not after maxTicks.
-    bool TickUntil(const std::function<bool()>& predicate, int maxTicks = DEFAULT_MAX_TICKS,
+    // not once `timeout` of real time has passed, however many ticks that
+    // took. Each tick moves the manual clock on by advanceMsPerTick.
+    bool TickUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = WAIT_TIMEOUT,
                    uint32_t advanceMsPerTick = 0);
-    // Ticks for a while to let in-flight traffic settle.
+    // Whether the predicate comes to hold within a budget of server time:
+    // at most `ticks` ticks, each moving the clock on by advanceMsPerTick.
+    // This is for showing that something does NOT happen in that time; a
+    // wait for something that must happen is TickUntil, bounded in real
+    // time, since on a busy machine the budget can run out before RakNet
+    // has delivered.
+    bool HoldsWithin(const std::function<bool()>& predicate, int ticks, uint32_t advanceMsPerTick);
+    // Ticks a fixed number of times (each followed by a 1 ms pause). This
+    // moves the manual clock on by a known amount; it guarantees nothing
+    // about what RakNet has delivered meanwhile, so a test that needs a
+    // message or a state waits for it with TickUntil or WaitFor instead.
     void TickFor(int ticks, uint32_t advanceMsPerTick = 0);
 
     // A client owned by the fixture, connected, whose connection the server
@@ -78,9 +95,10 @@ public:
     // Connects an existing client and waits as ConnectClient does.
     ConnectResult ConnectAndOpen(TestClient& client, const std::string& password = "");
     // Waits, ticking the server, for a message to the client.
-    std::optional<ReceivedMessage> WaitFor(TestClient& client, int id, int maxTicks = DEFAULT_MAX_TICKS);
+    std::optional<ReceivedMessage> WaitFor(TestClient& client, int id,
+                                           std::chrono::milliseconds timeout = WAIT_TIMEOUT);
     // Waits, ticking the server, until the server has closed the client.
-    bool WaitForDisconnect(TestClient& client, int maxTicks = DEFAULT_MAX_TICKS);
+    bool WaitForDisconnect(TestClient& client, std::chrono::milliseconds timeout = WAIT_TIMEOUT);
     // Destroys one of the fixture's clients (with a disconnection notice if
     // it is still connected; call Vanish() on it first to leave silently).
     void RemoveClient(TestClient* client);
