@@ -364,10 +364,9 @@ function OnServerInitialise()
 end
 LUA
     chown -R "$TAZU_USER" "$instance/scripts"
-    # As the unit's ExecStartPre does.
+    # The server makes its console FIFO there, as in the unit's /run/tazu.
+    chown "$TAZU_USER" "$TAZU_RUN_DIR"
     rm -f "$TAZU_RUN_DIR/ci.console"
-    mkfifo -m 0620 "$TAZU_RUN_DIR/ci.console"
-    chown "$TAZU_USER" "$TAZU_RUN_DIR/ci.console"
     (cd "$instance" && exec "${run_as[@]}" "${launcher[@]}" "$work/root/usr/bin/tazu-server" \
       </dev/null >"$work/stdout.txt" 2>&1) &
     launcher_pid=$!
@@ -425,7 +424,42 @@ case_server_runs() {
   if grep -i "warning" "$work/stdout.txt"; then
     fail "the instance's server.cfg draws warnings"
   fi
+  check_console_and_log_reopen
   stop_packaged_server
+  [[ ! -e "$TAZU_RUN_DIR/ci.console" ]] || fail "the console FIFO outlived the server"
+}
+
+# The console through the packaged helper and the FIFO the server made, and
+# the log reopened on SIGUSR1 after a move, as logrotate does it.
+check_console_and_log_reopen() {
+  if ! "$work/root/usr/bin/tazu-server" --help 2>&1 | grep -q console_fifo; then
+    echo "this server has no console_fifo key: console and log reopen not checked"
+    return 0
+  fi
+  local helper="$work/root/usr/bin/tazu-instance" fifo="$TAZU_RUN_DIR/ci.console" answer
+  [[ -p "$fifo" ]] || fail "the server made no console FIFO at $fifo"
+  [[ "$(stat -c '%U %a' "$fifo")" == "$TAZU_USER 600" ]] ||
+    fail "the console FIFO is $(stat -c '%U %a' "$fifo"), not the service user's alone"
+  answer="$("$helper" console ci status)" || fail "console status failed"
+  grep -q "Server 'Tazu Server': 0/50 players" <<<"$answer" || fail "console status answered: $answer"
+  answer="$("$helper" console ci set servername Packaged Server)" || fail "console set failed"
+  grep -q "set servername to 'Packaged Server'" <<<"$answer" || fail "console set answered: $answer"
+  "$work/root/usr/bin/tazu-query" 127.0.0.1 "$port" info | grep -q "^name: *Packaged Server$" ||
+    fail "the query does not show the name set on the console"
+
+  mv "$instance/server_log.txt" "$instance/server_log.txt.1"
+  kill -USR1 "$server_pid"
+  local waited
+  for ((waited = 0; waited < 300; waited++)); do
+    [[ -e "$instance/server_log.txt" ]] && break
+    sleep 0.1
+  done
+  [[ -e "$instance/server_log.txt" ]] || fail "no new server_log.txt within 30 s of SIGUSR1"
+  "$helper" console ci status >/dev/null || fail "console status failed after the reopen"
+  grep -q "Server 'Packaged Server'" "$instance/server_log.txt" || fail "the new log lacks the console's answer"
+  if grep -q "Server 'Packaged Server'" "$instance/server_log.txt.1"; then
+    fail "the server went on writing to the moved log"
+  fi
 }
 
 # Every system call of a group named in the unit's SystemCallFilter lines,
@@ -477,6 +511,7 @@ case_unit_sandbox() {
   # Written as the server's user, into its instance folder.
   start_packaged_server strace -f -qq -o "$work/state/ci/trace.txt"
   "$work/root/usr/bin/tazu-query" 127.0.0.1 "$port" players >/dev/null || fail "no answer to a players query"
+  check_console_and_log_reopen
   stop_packaged_server
 
   local trace="$instance/trace.txt" used blocked
