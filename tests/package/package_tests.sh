@@ -3,8 +3,9 @@
 # data, lintian, the unit under systemd-analyze, the instance helper, and the
 # packaged server started from an extracted tree in an instance folder.
 #   tests/package/package_tests.sh CASE BUILD_DIR
-# "build" makes BUILD_DIR/package-test/tazu-server_*.deb with cpack (the
-# same as the package target); every other case uses that file. A case that
+# "build" makes BUILD_DIR/package-test/tazu-server_*.deb with cpack
+# ($TAZU_CPACK; the package target runs the same); every other case uses
+# that file. A case that
 # needs a tool this machine lacks exits 77 (skipped) and says which;
 # scripts/setup-debian.sh installs them all. Every wait is bounded.
 set -euo pipefail
@@ -35,6 +36,8 @@ the_deb() {
 
 work=""
 server_pid=""
+launcher_pid=""
+instance=""
 port=""
 cleanup() {
   local pid
@@ -69,7 +72,7 @@ case_build() {
   skip_without dpkg-deb
   rm -rf "$out_dir"
   mkdir -p "$out_dir"
-  cpack --config "$build_dir/CPackConfig.cmake" -G DEB -B "$out_dir" >"$out_dir/cpack.log" 2>&1 ||
+  "${TAZU_CPACK:-cpack}" --config "$build_dir/CPackConfig.cmake" -G DEB -B "$out_dir" >"$out_dir/cpack.log" 2>&1 ||
     { cat "$out_dir/cpack.log"; fail "cpack failed"; }
   local deb arch version
   deb="$(the_deb)"
@@ -339,8 +342,6 @@ case_logrotate() {
 # packaged Lua plugin through the link and runs a script. `launcher` may
 # wrap it (strace); server_pid is the server itself, launcher_pid what to
 # wait for.
-instance=""
-launcher_pid=""
 start_packaged_server() {
   local launcher=("$@") run_as=()
   export TAZU_STATE_DIR="$work/state" TAZU_RUN_DIR="$work/run"
