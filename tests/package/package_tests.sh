@@ -255,6 +255,14 @@ case_instance_helper() {
   if "$helper" console nobody-here players >/dev/null 2>&1; then
     fail "console reported success for an instance without a FIFO"
   fi
+  if [[ $(id -u) -eq 0 ]]; then
+    # Somebody who may not write to the FIFO is told so, at once.
+    chmod 0600 "$TAZU_RUN_DIR/first.console"
+    local refusal
+    refusal="$(setpriv --reuid=nobody --regid="$(id -gn nobody)" --clear-groups \
+      "$helper" console first players 2>&1)" && fail "console reported success to a user who may not write"
+    grep -q "run this as root" <<<"$refusal" || fail "console told a user who may not write: $refusal"
+  fi
 
   local listed
   listed="$("$helper" list)"
