@@ -70,6 +70,8 @@ extract() {
 
 case_build() {
   skip_without dpkg-deb
+  # CPack asks it for the package's library dependencies.
+  skip_without dpkg-shlibdeps
   rm -rf "$out_dir"
   mkdir -p "$out_dir"
   "${TAZU_CPACK:-cpack}" --config "$build_dir/CPackConfig.cmake" -G DEB -B "$out_dir" >"$out_dir/cpack.log" 2>&1 ||
