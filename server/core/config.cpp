@@ -267,6 +267,15 @@ void ParseConfigLine(ServerConfig& config, const char* line, const char* file, i
         ReadNumberValue(rest, config.nHandshakesPerAddress, "handshakes_per_address");
     }
     // ---- end of handshake budget ----
+    // ---- Administrator login lockout ----
+    else if (is("admin_tries")) {
+        ReadNumberValue(rest, config.nAdminTries, "admin_tries");
+    } else if (is("admin_lockout_seconds")) {
+        ReadNumberValue(rest, config.nAdminLockoutSeconds, "admin_lockout_seconds");
+    } else if (is("admin_lockout_ban")) {
+        ReadNumberValue(rest, config.nAdminLockoutBan, "admin_lockout_ban");
+    }
+    // ---- end of administrator login lockout ----
     //
     // Any other first word (including "#...") is a comment.
     else {

@@ -24,6 +24,9 @@ const ConfigName g_aConfigKeys[] = {
     {"query_rate", "N", "queries per second per source after its burst, 0 for no limit (default: 4)"},
     {"query_global_rate", "N", "queries per second from all sources, 0 for no limit (default: 500)"},
     {"handshakes_per_address", "N", "unfinished handshakes per source address, 0 for no limit (default: 8)"},
+    {"admin_tries", "N", "failed admin logins per address before its lockout, 0 for no limit (default: 5)"},
+    {"admin_lockout_seconds", "N", "how long an address's admin logins stay refused, 1 to 86400 (default: 600)"},
+    {"admin_lockout_ban", "0|1", "1 also refuses the locked-out address's new connections (default: 0)"},
 };
 const size_t g_nConfigKeyCount = sizeof(g_aConfigKeys) / sizeof(g_aConfigKeys[0]);
 

@@ -6,6 +6,7 @@
 #include "platform/output.h"
 #include "core/server_host.h"
 #include "net/connection_guard.h"
+#include "session/admin_lockout.h"
 #include "session/connections.h"
 #include "session/handler_table.h"
 #include "session/query_state.h"
@@ -164,6 +165,10 @@ bool CServer::Construct(int argc, const char* const* argv)
     // The handshake budget sits in front of RakNet for the same reason and on
     // the same clock.
     m_pGuard = std::make_unique<CConnectionGuard>(SystemClock(), HandshakeBudgetFromConfig(m_config));
+    m_pGuard->SetServerTime(m_uTime);
+    // Failed administrator logins per address; the guard refuses a locked-out
+    // address's connections when the owner asks for that.
+    m_pAdminLockout = std::make_unique<CAdminLockout>(AdminLockoutFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
     m_pNetwork->SetFileListProgress(&m_pContent->GetCompletions());
     m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
@@ -174,6 +179,7 @@ bool CServer::Construct(int argc, const char* const* argv)
         return false;
     }
     m_sink.SetEndpoint(m_pNetwork.get());
+    m_pGuard->SetServerGuid(m_pNetwork->GetGuid());
 
     // 13. Ban list.
     LoadBanList();
@@ -270,6 +276,8 @@ void CServer::Tick()
     m_uTime = m_clock.Milliseconds();
     if (m_pVehicleHost)
         m_pVehicleHost->SetTime(m_uTime);
+    if (m_pGuard)
+        m_pGuard->SetServerTime(m_uTime);
 
     // 3. Receive and dispatch everything queued.
     if (m_pNetwork) {

@@ -18,6 +18,7 @@
 class CNetwork;
 class CQueryHandler;
 class CConnectionGuard;
+class CAdminLockout;
 class CPlayerPool;
 class CVehiclePool;
 class CVehicleServerHost;
@@ -87,6 +88,9 @@ public:
     // The budget of unfinished handshakes per address on the game socket;
     // the connection-opened handler tells it when a handshake is done.
     CConnectionGuard* GetConnectionGuard() { return m_pGuard.get(); }
+    // Failed administrator logins per address (null before construction
+    // step 12).
+    CAdminLockout* GetAdminLockout() { return m_pAdminLockout.get(); }
 
     // ---- World settings, entity pools (null until construction makes them).
     CWorldSettings& GetWorld() { return *m_pWorld; }
@@ -162,6 +166,7 @@ private:
     // thread, which calls it.
     std::unique_ptr<CQueryHandler> m_pQuery;
     std::unique_ptr<CConnectionGuard> m_pGuard;
+    std::unique_ptr<CAdminLockout> m_pAdminLockout;
     std::unique_ptr<CNetwork> m_pNetwork;
 
     CEndpointSink m_sink;

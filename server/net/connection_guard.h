@@ -35,6 +35,8 @@ extern const uint8_t RAKNET_OFFLINE_MESSAGE_ID[16];
 // True when RakNet would read the datagram as ID_OPEN_CONNECTION_REQUEST_2,
 // the request that makes it give out a connection slot.
 bool IsOpenConnectionRequest2(const uint8_t* data, int length);
+// The same for either request of a new connection (1 or 2).
+bool IsOpenConnectionRequest(const uint8_t* data, int length);
 
 // The handshakes_per_address setting, clamped to 0 (no limit) .. 100.
 int HandshakeBudgetFromConfig(const ServerConfig& config);
@@ -74,6 +76,26 @@ public:
     // Connection requests dropped so far.
     uint64_t GetDroppedCount() const { return m_ullDropped.load(std::memory_order_relaxed); }
 
+    // ---- Refused addresses. New connections from an address can be refused
+    // for a while (an address locked out of the administrator login, when
+    // the owner asks for it): its connection requests are answered as from
+    // a banned address, before RakNet gives them a slot. Connections it
+    // already has are left alone, and nothing goes into RakNet's ban list
+    // or the ban file. The end of a refusal is on the server's own clock,
+    // which the main thread hands over every tick (SetServerTime), so it
+    // ends together with what caused it.
+    static constexpr int REFUSAL_TABLE_SIZE = 1024;
+    // Main thread. Refuses the address until `untilMs` (server time); a
+    // refusal already held is extended, never shortened. A full table gives
+    // up the refusal that ends first.
+    void RefuseConnections(uint32_t address, uint32_t untilMs);
+    void SetServerTime(uint32_t now) { m_uServerTime.store(now, std::memory_order_relaxed); }
+    // Written into the refusal answers, as RakNet writes it into its own.
+    void SetServerGuid(uint64_t guid) { m_ullServerGuid.store(guid, std::memory_order_relaxed); }
+    bool IsRefusing(uint32_t address);
+    // Connection requests answered as refused so far.
+    uint64_t GetRefusedCount() const { return m_ullRefused.load(std::memory_order_relaxed); }
+
 private:
     struct Handshake {
         uint32_t uAddress;
@@ -81,11 +103,23 @@ private:
         uint16_t usPort;
         bool bUsed;
     };
+    struct Refusal {
+        uint32_t uAddress;
+        uint32_t uUntil;
+        bool bUsed;
+    };
     bool IsLive(const Handshake& entry, uint32_t now) const;
+    bool IsRefusingLocked(uint32_t address, uint32_t now);
+    void SendRefusal(IRawReply& reply) const;
 
     IClock& m_clock;
     const int m_nMaxPerAddress;
     std::mutex m_mutex;
     Handshake m_aHandshakes[TABLE_SIZE] = {};
     std::atomic<uint64_t> m_ullDropped{0};
+    Refusal m_aRefusals[REFUSAL_TABLE_SIZE] = {};
+    int m_nRefusals = 0;  // places of m_aRefusals in use, live or not
+    std::atomic<uint32_t> m_uServerTime{0};
+    std::atomic<uint64_t> m_ullServerGuid{0};
+    std::atomic<uint64_t> m_ullRefused{0};
 };

@@ -414,6 +414,11 @@ void CNetwork::SendFileList(uint16_t setId, int playerId, RakNet::FileList* file
                           m_pIncrementalReader, FILE_CHUNK_SIZE);
 }
 
+uint64_t CNetwork::GetGuid() const
+{
+    return m_pPeer ? m_pPeer->GetMyGUID().g : 0;
+}
+
 uint16_t CNetwork::GetBoundPort() const
 {
     return m_pPeer ? m_usBoundPort : 0;

@@ -123,6 +123,8 @@ public:
     // The port the socket is bound to (useful when started on port 0); 0
     // before Start.
     uint16_t GetBoundPort() const;
+    // The peer's RakNet GUID; 0 before Start.
+    uint64_t GetGuid() const;
     bool IsServerMode() const { return m_bServerMode; }
     RakNet::RakPeerInterface* GetPeer() const { return m_pPeer; }
     RakNet::FileListTransfer* GetFileTransfer() const { return m_pFileTransfer; }

@@ -39,6 +39,15 @@ struct ServerConfig {
     // 0 lifts the limit.
     int32_t nHandshakesPerAddress = 8;
     // ---- end of handshake budget ----
+
+    // ---- Administrator login lockout (the admin handler's keys) ----
+    // Failed administrator logins one address may make within the lockout
+    // time before its logins are refused for that long (0: no per-address
+    // limit); and whether its new connections are refused meanwhile too.
+    int32_t nAdminTries = 5;
+    int32_t nAdminLockoutSeconds = 600;
+    int32_t nAdminLockoutBan = 0;
+    // ---- end of administrator login lockout ----
 };
 
 // Appends the configured name suffix to the server name, cutting the name

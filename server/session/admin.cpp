@@ -5,6 +5,9 @@
 
 #include "platform/server_config.h"
 #include "core/server.h"
+#include "net/connection_guard.h"
+#include "net/network.h"
+#include "session/admin_lockout.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
 #include "players/text_messages.h"
@@ -37,6 +40,26 @@ bool ReadTarget(BitReader& in, int& target)
     return true;
 }
 
+// The login's failure answer. A connection that has failed too often since
+// its last success is kicked (`addressLocked`: its address has just reached
+// its own limit, which kicks too).
+void FailLogin(HandlerContext& context, const char* address, bool addressLocked)
+{
+    CPlayer* player = context.player;
+    const int failures = ++player->m_byFailedAdminLogins;
+    SendColouredText(context.server.GetSink(), context.slot, ADMIN_LOGIN_FAILED_COLOUR,
+                     "*> Failed to log in as an admin. <*");
+    if (failures >= ADMIN_LOGIN_ATTEMPTS) {
+        Output("Kicking player '%s' (ID %d) from %s after %d failed admin logins.", player->m_szName, context.slot,
+               address, ADMIN_LOGIN_ATTEMPTS);
+        context.server.Kick(context.slot, false);
+    } else if (addressLocked) {
+        Output("Kicking player '%s' (ID %d) from %s after too many failed admin logins from its address.",
+               player->m_szName, context.slot, address);
+        context.server.Kick(context.slot, false);
+    }
+}
+
 }  // namespace
 
 void HandleAdminLogin(HandlerContext& context)
@@ -51,25 +74,50 @@ void HandleAdminLogin(HandlerContext& context)
     // offered never is.
     char address[20];
     player->GetIP(address, sizeof address);
+    CNetwork* network = context.server.GetNetwork();
+    const uint32_t from = network ? network->GetPlayerAddress(context.slot) : 0;
+    CAdminLockout* lockout = context.server.GetAdminLockout();
+
+    // A locked-out address gets the failure answer, whatever it offers: the
+    // password is not compared. Its attempts are on record in one line a
+    // minute at most.
+    if (lockout) {
+        const AdminLoginRefusal refusal = lockout->CheckAttempt(from, context.now);
+        if (refusal.bRefused) {
+            if (refusal.bLogDue)
+                Output("Refused an admin login of player '%s' (ID %d) from %s: the address is locked out for %u more "
+                       "seconds (%u attempts refused so far).",
+                       player->m_szName, context.slot, address, refusal.uSecondsLeft, refusal.uRefusedSoFar);
+            FailLogin(context, address, false);
+            return;
+        }
+    }
+
     if (adminPassword[0] != '\0' && SamePassword(adminPassword, offered.c_str())) {
         player->m_bAdmin = true;
         player->m_byFailedAdminLogins = 0;
+        if (lockout)
+            lockout->OnSuccess(from);
         Output("Player '%s' (ID %d) from %s logged in as an admin.", player->m_szName, context.slot, address);
         SendColouredText(context.server.GetSink(), context.slot, ADMIN_LOGIN_OK_COLOUR, "*> Logged in as an admin. <*");
         return;
     }
     // A failure leaves an earlier login valid, but a password cannot be
-    // guessed over the network without limit.
-    const int failures = ++player->m_byFailedAdminLogins;
+    // guessed over the network without limit: neither on one connection nor
+    // from one address over many.
     Output("Player '%s' (ID %d) from %s failed to log in as an admin (%d of %d).", player->m_szName, context.slot,
-           address, failures, ADMIN_LOGIN_ATTEMPTS);
-    SendColouredText(context.server.GetSink(), context.slot, ADMIN_LOGIN_FAILED_COLOUR,
-                     "*> Failed to log in as an admin. <*");
-    if (failures >= ADMIN_LOGIN_ATTEMPTS) {
-        Output("Kicking player '%s' (ID %d) from %s after %d failed admin logins.", player->m_szName, context.slot,
-               address, ADMIN_LOGIN_ATTEMPTS);
-        context.server.Kick(context.slot, false);
+           address, player->m_byFailedAdminLogins + 1, ADMIN_LOGIN_ATTEMPTS);
+    const AdminLoginFailure failure = lockout ? lockout->OnFailure(from, context.now) : AdminLoginFailure{};
+    if (failure.bLockedOut) {
+        const AdminLockoutSettings& settings = lockout->Settings();
+        const uint32_t seconds = settings.uLockoutMs / 1000u;
+        const bool refuseConnections = settings.bRefuseConnections && context.server.GetConnectionGuard();
+        Output("Admin logins from %s are refused for %u seconds after %d failed logins%s.", address, seconds,
+               failure.nFailures, refuseConnections ? "; so are its new connections" : "");
+        if (refuseConnections)
+            context.server.GetConnectionGuard()->RefuseConnections(from, failure.uLockedUntil);
     }
+    FailLogin(context, address, failure.bLockedOut);
 }
 
 void HandleAdminKick(HandlerContext& context)

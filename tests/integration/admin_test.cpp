@@ -2,11 +2,13 @@
 // loopback.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "core/server.h"
+#include "net/network.h"
 #include "players/player_pool.h"
 #include "shared/message_ids.h"
 #include "support/server_messages.h"
@@ -242,6 +244,183 @@ TEST(Admin, ABanRemovesEveryPlayerOnTheAddressAtOnce)
     EXPECT_EQ(3, fixture.Output().CountPart(" disconnected (kicked)."));
     EXPECT_FALSE(fixture.Output().ContainsPart("(timeout)"));
     EXPECT_EQ(ReadFile(fixture.Directory() + "/tazu-svr.banlist"), "127.0.0.1\n");
+}
+
+// ---- Failed logins per address, across reconnects ----
+
+// The answer to a login, skipping the announcements of other players that
+// may come in between.
+ClientMessageMsg AnswerAmongOthers(ServerFixture& fixture, TestClient& client, const BitWriter& login)
+{
+    client.Send(MSG_ADMIN_LOGIN, login);
+    for (int skipped = 0; skipped < 20; ++skipped) {
+        const ClientMessageMsg answer = DecodeOrFail<ClientMessageMsg>(fixture.WaitFor(client, MSG_CLIENT_MESSAGE));
+        if (answer.text == LOGGED_IN || answer.text == LOGIN_FAILED || answer.text.empty())
+            return answer;
+    }
+    return ClientMessageMsg();
+}
+
+const char* const GUESSER_ADDRESS = "127.0.0.1";
+const char* const NEIGHBOUR_ADDRESS = "127.0.0.2";
+constexpr uint32_t LOCKOUT_MS = 600000;
+
+// The client leaves of its own accord; true once the server has let go of
+// its player.
+bool Leave(ServerFixture& fixture, TestClient* client)
+{
+    const int slot = client->Index();
+    fixture.RemoveClient(client);
+    return fixture.TickUntil([&] { return fixture.Server().GetPlayerPool()->Get(slot) == nullptr; });
+}
+
+// The server kicks the client: it is told so and its player goes.
+bool IsKicked(ServerFixture& fixture, TestClient& client)
+{
+    const int slot = client.Index();
+    KickedMsg notice;
+    const auto message = fixture.WaitFor(client, MSG_KICKED);
+    return message && Decode(message->payload, notice) && notice.banned == 0 &&
+           fixture.TickUntil([&] { return fixture.Server().GetPlayerPool()->Get(slot) == nullptr; });
+}
+
+ServerOptions WithLockout(bool refuseConnections)
+{
+    ServerOptions options = WithAdminPassword();
+    options.configLines.push_back("admin_tries 5");
+    options.configLines.push_back("admin_lockout_seconds 600");
+    if (refuseConnections)
+        options.configLines.push_back("admin_lockout_ban 1");
+    return options;
+}
+
+// "Player 'NAME' (ID N) from ADDRESS", as the login lines name a player.
+std::string Who(const char* name, const TestClient& client, const char* address)
+{
+    return std::string("player '") + name + "' (ID " + std::to_string(client.Index()) + ") from " + address;
+}
+
+// Guesses spread over connections: two per connection, then the client
+// leaves and comes back, until the address has made `admin_tries` of them.
+// The last one kicks, which the log must say. Returns the number of
+// connections used, 0 on a fault.
+int GuessUntilLockedOut(ServerFixture& fixture, const char* localAddress)
+{
+    int guesses = 0;
+    for (int connection = 1; connection <= 3; ++connection) {
+        TestClient* client = QuietPlayerFrom(fixture, localAddress, "Guesser" + std::to_string(connection));
+        if (!client)
+            return 0;
+        for (int onThis = 0; onThis < 2 && guesses < 5; ++onThis) {
+            ++guesses;
+            if (AnswerAmongOthers(fixture, *client, Login("guess" + std::to_string(guesses))).text != LOGIN_FAILED)
+                return 0;
+        }
+        if (guesses == 5) {
+            const std::string kickLine = "Kicking " + Who("Guesser3", *client, localAddress) +
+                                         " after too many failed admin logins from its address.";
+            return IsKicked(fixture, *client) && fixture.Output().Contains(kickLine) ? connection : 0;
+        }
+        if (!Leave(fixture, client))
+            return 0;
+    }
+    return 0;
+}
+
+TEST(Admin, AReconnectingClientGetsNoMoreGuessesThanTheLimit)
+{
+    ServerFixture fixture(WithLockout(false));
+    ASSERT_TRUE(fixture.Started());
+    ASSERT_EQ(GuessUntilLockedOut(fixture, GUESSER_ADDRESS), 3);
+    EXPECT_TRUE(fixture.Output().Contains(
+        "Admin logins from 127.0.0.1 are refused for 600 seconds after 5 failed logins."));
+
+    // The sixth guess, on a new connection, is refused even with the right
+    // password; the connection itself is welcome.
+    TestClient* back = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Returner");
+    ASSERT_NE(back, nullptr);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const ClientMessageMsg answer = AnswerAmongOthers(fixture, *back, Login("Sesame"));
+        EXPECT_EQ(answer.text, LOGIN_FAILED);
+        EXPECT_EQ(answer.colour, 0xFFFFFF00u);
+    }
+    EXPECT_FALSE(IsAdmin(back->Index()));
+    // One line for the refusals of the minute, with the address and count.
+    EXPECT_EQ(1, fixture.Output().CountPart("Refused an admin login"));
+    const std::string returner = Who("Returner", *back, GUESSER_ADDRESS);
+    EXPECT_TRUE(fixture.Output().Contains("Refused an admin login of " + returner +
+                                          ": the address is locked out for 600 more seconds (1 attempts refused so "
+                                          "far)."));
+    EXPECT_FALSE(fixture.Output().ContainsPart("'Returner' (ID " + std::to_string(back->Index()) + ") from 127.0.0.1 "
+                                               "failed"));
+
+    // Another address is not affected.
+    TestClient* neighbour = QuietPlayerFrom(fixture, NEIGHBOUR_ADDRESS, "Neighbour");
+    ASSERT_NE(neighbour, nullptr);
+    EXPECT_EQ(AnswerAmongOthers(fixture, *neighbour, Login("Sesame")).text, LOGGED_IN);
+    EXPECT_TRUE(IsAdmin(neighbour->Index()));
+    EXPECT_TRUE(fixture.Output().Contains("P" + Who("Neighbour", *neighbour, NEIGHBOUR_ADDRESS).substr(1) +
+                                          " logged in as an admin."));
+
+    // A minute later the next refusal is on record again, with the count.
+    fixture.Tick(60000);
+    EXPECT_EQ(AnswerAmongOthers(fixture, *back, Login("Sesame")).text, LOGIN_FAILED);
+    EXPECT_TRUE(fixture.Output().Contains("Refused an admin login of " + returner +
+                                          ": the address is locked out for 540 more seconds (4 attempts refused so "
+                                          "far)."));
+
+    // Refused attempts still count on their connection: the fifth kicks.
+    back->Send(MSG_ADMIN_LOGIN, Login("Sesame"));
+    ASSERT_TRUE(IsKicked(fixture, *back));
+    EXPECT_TRUE(fixture.Output().Contains("Kicking " + returner + " after 5 failed admin logins."));
+
+    // Once the lockout is over the right password works again, and the
+    // address has its full number of tries.
+    fixture.Tick(LOCKOUT_MS - 60000);
+    TestClient* later = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Later");
+    ASSERT_NE(later, nullptr);
+    EXPECT_EQ(AnswerAmongOthers(fixture, *later, Login("Sesame")).text, LOGGED_IN);
+    EXPECT_TRUE(IsAdmin(later->Index()));
+    for (int failure = 1; failure <= 4; ++failure)
+        EXPECT_EQ(AnswerAmongOthers(fixture, *later, Login("wrong")).text, LOGIN_FAILED);
+    EXPECT_EQ(AnswerAmongOthers(fixture, *later, Login("Sesame")).text, LOGGED_IN);
+    for (const std::string& line : fixture.Output().Lines())
+        EXPECT_EQ(std::string::npos, line.find("Sesame")) << line;
+}
+
+// With admin_lockout_ban the locked-out address cannot even connect until
+// the lockout ends; its connections so far stay, and no ban is stored.
+TEST(Admin, TheLockoutCanRefuseTheAddressesNewConnections)
+{
+    ServerFixture fixture(WithLockout(true));
+    ASSERT_TRUE(fixture.Started());
+    TestClient* roommate = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Roommate");
+    ASSERT_NE(roommate, nullptr);
+    ASSERT_GT(GuessUntilLockedOut(fixture, GUESSER_ADDRESS), 0);
+    EXPECT_TRUE(fixture.Output().Contains("Admin logins from 127.0.0.1 are refused for 600 seconds after 5 failed "
+                                          "logins; so are its new connections."));
+
+    TestClient* refused = fixture.AddClient();
+    EXPECT_EQ(fixture.ConnectAndOpen(*refused), ConnectResult::Banned);
+    TestClient* neighbour = QuietPlayerFrom(fixture, NEIGHBOUR_ADDRESS, "Neighbour");
+    EXPECT_NE(neighbour, nullptr);
+
+    // The roommate's connection is still served.
+    Funcs()->SendGameMessage(roommate->Index(), 0, "still here");
+    EXPECT_TRUE(fixture.WaitFor(*roommate, MSG_GAME_MESSAGE).has_value());
+    EXPECT_TRUE(roommate->IsConnected());
+    EXPECT_NE(fixture.Server().GetPlayerPool()->GetLive(roommate->Index()), nullptr);
+    // Nothing in the ban list or its file.
+    EXPECT_FALSE(fixture.Network().IsBanned(GUESSER_ADDRESS));
+    EXPECT_FALSE(std::filesystem::exists(fixture.Directory() + "/tazu-svr.banlist"));
+
+    fixture.Tick(LOCKOUT_MS - 1);
+    TestClient* stillRefused = fixture.AddClient();
+    EXPECT_EQ(fixture.ConnectAndOpen(*stillRefused), ConnectResult::Banned);
+    fixture.Tick(1);
+    TestClient* back = QuietPlayerFrom(fixture, GUESSER_ADDRESS, "Back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(AnswerAmongOthers(fixture, *back, Login("Sesame")).text, LOGGED_IN);
 }
 
 }  // namespace

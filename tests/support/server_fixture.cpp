@@ -237,7 +237,13 @@ ConnectResult ServerFixture::ConnectAndOpen(TestClient& client, const std::strin
 
 TestClient* ServerFixture::ConnectClient(const std::string& password)
 {
+    return ConnectClientFrom("127.0.0.1", password);
+}
+
+TestClient* ServerFixture::ConnectClientFrom(const std::string& localAddress, const std::string& password)
+{
     TestClient* client = AddClient();
+    client->SetLocalAddress(localAddress);
     if (ConnectAndOpen(*client, password) != ConnectResult::Connected) {
         RemoveClient(client);
         return nullptr;

@@ -90,6 +90,9 @@ public:
     // has already dispatched (its 146), with Index() set. Null if it could
     // not connect.
     TestClient* ConnectClient(const std::string& password = "");
+    // The same from another loopback address (e.g. "127.0.0.2"), for tests
+    // that need players on several addresses.
+    TestClient* ConnectClientFrom(const std::string& localAddress, const std::string& password = "");
     // A client owned by the fixture, not connected.
     TestClient* AddClient();
     // Connects an existing client and waits as ConnectClient does.

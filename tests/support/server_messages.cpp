@@ -239,9 +239,12 @@ TestClient* JoinPlayer(ServerFixture& fixture, const std::string& name, ServerIn
     return JoinPlayer(fixture, request, info);
 }
 
-TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, ServerInfoMsg* info)
+namespace {
+
+// Sends the join request over a connected client (or null) and waits for
+// the server information.
+TestClient* Join(ServerFixture& fixture, TestClient* client, const JoinRequest& request, ServerInfoMsg* info)
 {
-    TestClient* client = fixture.ConnectClient();
     if (!client)
         return nullptr;
     client->Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
@@ -253,13 +256,31 @@ TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, Serve
     return client;
 }
 
-TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name)
+TestClient* Quieten(ServerFixture& fixture, TestClient* client)
 {
-    TestClient* client = JoinPlayer(fixture, name);
     if (!client)
         return nullptr;
     fixture.WaitFor(*client, MSG_CLIENT_MESSAGE);
     fixture.TickFor(5);
     client->Drain();
     return client;
+}
+
+}  // namespace
+
+TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, ServerInfoMsg* info)
+{
+    return Join(fixture, fixture.ConnectClient(), request, info);
+}
+
+TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name)
+{
+    return Quieten(fixture, JoinPlayer(fixture, name));
+}
+
+TestClient* QuietPlayerFrom(ServerFixture& fixture, const std::string& localAddress, const std::string& name)
+{
+    JoinRequest request;
+    request.name = name;
+    return Quieten(fixture, Join(fixture, fixture.ConnectClientFrom(localAddress), request, nullptr));
 }

@@ -151,3 +151,5 @@ TestClient* JoinPlayer(ServerFixture& fixture, const JoinRequest& request, Serve
 // JoinPlayer, then waits until the player's start-up messages have all
 // arrived (its own connect line comes last) and drops them.
 TestClient* QuietPlayer(ServerFixture& fixture, const std::string& name);
+// QuietPlayer from another loopback address (ServerFixture::ConnectClientFrom).
+TestClient* QuietPlayerFrom(ServerFixture& fixture, const std::string& localAddress, const std::string& name);

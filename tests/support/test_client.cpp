@@ -77,7 +77,7 @@ bool TestClient::StartPeer()
     if (m_pPeer)
         return true;
     m_pPeer = RakNet::RakPeerInterface::GetInstance();
-    RakNet::SocketDescriptor socket(0, "127.0.0.1");
+    RakNet::SocketDescriptor socket(0, m_szLocalAddress.c_str());
     if (m_pPeer->Startup(1, &socket, 1) != RakNet::RAKNET_STARTED) {
         RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
         m_pPeer = nullptr;

@@ -43,6 +43,11 @@ public:
     TestClient(const TestClient&) = delete;
     TestClient& operator=(const TestClient&) = delete;
 
+    // The loopback address the client's socket binds to (127.0.0.1 unless
+    // set), so that a test can have clients from several addresses. Takes
+    // effect when the peer starts, at the first connect.
+    void SetLocalAddress(const std::string& address) { m_szLocalAddress = address; }
+
     // Connects to 127.0.0.1:port, presenting the password with its
     // terminating NUL as the server expects.
     ConnectResult Connect(uint16_t port, const std::string& password = "", int timeoutMs = DEFAULT_TIMEOUT_MS);
@@ -102,6 +107,7 @@ private:
     std::deque<ReceivedMessage> m_inbox;
     uint16_t m_usServerPort = 0;
     uint16_t m_usLocalPort = 0;
+    std::string m_szLocalAddress = "127.0.0.1";
     bool m_bConnected = false;
     bool m_bDisconnected = false;
     int m_nDisconnectId = 0;
