@@ -21,7 +21,7 @@ if [[ ! -e server.cfg ]]; then
 fi
 args=("$@")
 if [[ $(id -u) -eq 0 ]]; then
-  echo "run.sh: running as root, so passing -allow-server-runas-root to the server"
+  echo "run.sh: running as root: passing -allow-server-runas-root, since the server refuses root otherwise (its plugins and scripts get root's rights); a service should run as a user of its own"
   args=(-allow-server-runas-root "${args[@]}")
 fi
 echo "run.sh: starting $build_dir/tazu-server in $PWD (Ctrl+C stops it)"

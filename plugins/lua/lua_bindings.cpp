@@ -1,6 +1,9 @@
 // The tazu table: one binding per slot of TAZU_FUNCS, expanded from the slot
 // list itself, the error names as constants and last_error().
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "lua_host.h"
 #include "lua_marshal.h"
@@ -51,6 +54,87 @@ constexpr ErrorName ERROR_NAMES[] = {
     {"RequestFailed", RequestFailed},
 };
 
+// Creating and deleting functions keep the calling script's record of
+// what it has, so that a reload can take it all away.
+enum class Track { Create, CreateByArgument, Delete, SetKeyBind, ClearKeyBinds };
+
+struct Tracked {
+    int slot;
+    Track track;
+    int kind;
+};
+
+#define TAZU_LUA_SLOT_(name) (offsetof(PluginFuncs, name) / sizeof(void*))
+constexpr Tracked TRACKED[] = {
+    {TAZU_LUA_SLOT_(CreateVehicle), Track::Create, ENTITY_VEHICLE},
+    {TAZU_LUA_SLOT_(DeleteVehicle), Track::Delete, ENTITY_VEHICLE},
+    {TAZU_LUA_SLOT_(CreateObject), Track::Create, ENTITY_OBJECT},
+    {TAZU_LUA_SLOT_(DeleteObject), Track::Delete, ENTITY_OBJECT},
+    {TAZU_LUA_SLOT_(CreatePickup), Track::Create, ENTITY_PICKUP},
+    {TAZU_LUA_SLOT_(DeletePickup), Track::Delete, ENTITY_PICKUP},
+    {TAZU_LUA_SLOT_(CreateCheckpoint), Track::Create, ENTITY_CHECKPOINT},
+    {TAZU_LUA_SLOT_(DeleteCheckpoint), Track::Delete, ENTITY_CHECKPOINT},
+    {TAZU_LUA_SLOT_(CreateCoordBlip), Track::Create, ENTITY_BLIP},
+    {TAZU_LUA_SLOT_(DestroyCoordBlip), Track::Delete, ENTITY_BLIP},
+    {TAZU_LUA_SLOT_(AddRadioStream), Track::CreateByArgument, ENTITY_RADIO},
+    {TAZU_LUA_SLOT_(RemoveRadioStream), Track::Delete, ENTITY_RADIO},
+    {TAZU_LUA_SLOT_(SetKeyBind), Track::SetKeyBind, ENTITY_KEY_BIND},
+    {TAZU_LUA_SLOT_(RemoveKeyBind), Track::Delete, ENTITY_KEY_BIND},
+    {TAZU_LUA_SLOT_(RemoveAllKeyBinds), Track::ClearKeyBinds, ENTITY_KEY_BIND},
+};
+#undef TAZU_LUA_SLOT_
+
+// The id an entity of the kind goes by in the record, from the id the
+// functions take (radio streams count from 0 as in their event).
+int RecordId(int kind, lua_Integer id) { return static_cast<int>(kind == ENTITY_RADIO ? id - 11 : id); }
+
+// Runs the slot's binding, then notes what it created or deleted. A
+// creation is known by an id returned (at least 1 for vehicles, 0 for the
+// rest), one by argument by an Ok.
+template <size_t I>
+int TrackedCall(lua_State* L)
+{
+    constexpr Tracked tracked = TRACKED[I];
+    const int results = BINDINGS[tracked.slot - 1].call(L);
+    Script& script = **static_cast<Script**>(lua_getextraspace(L));
+    const lua_Integer result = lua_tointeger(L, -results);
+    const lua_Integer first = lua_tointeger(L, 1);
+    switch (tracked.track) {
+    case Track::Create:
+        if (result >= (tracked.kind == ENTITY_VEHICLE ? 1 : 0))
+            script.entities.insert({tracked.kind, static_cast<int>(result)});
+        break;
+    case Track::CreateByArgument:
+        if (result == Ok)
+            script.entities.insert({tracked.kind, RecordId(tracked.kind, first)});
+        break;
+    case Track::SetKeyBind:
+        if (result == Ok) {
+            const bool cleared = lua_tointeger(L, 3) == 0 && lua_tointeger(L, 4) == 0 && lua_tointeger(L, 5) == 0;
+            if (cleared)
+                Host().Forget(tracked.kind, static_cast<int>(first));
+            else
+                script.entities.insert({tracked.kind, static_cast<int>(first)});
+        }
+        break;
+    case Track::Delete:
+        if (result == Ok)
+            Host().Forget(tracked.kind, RecordId(tracked.kind, first));
+        break;
+    case Track::ClearKeyBinds:
+        for (int id = 0; id < 50; ++id)
+            Host().Forget(tracked.kind, id);
+        break;
+    }
+    return results;
+}
+
+template <size_t... I>
+void SetTracked(lua_State* L, std::index_sequence<I...>)
+{
+    ((lua_pushcfunction(L, &TrackedCall<I>), lua_setfield(L, -2, BINDINGS[TRACKED[I].slot - 1].name)), ...);
+}
+
 int LastError(lua_State* L)
 {
     lua_pushinteger(L, g_pFuncs ? g_pFuncs->GetLastFunctionError() : RequestFailed);
@@ -99,7 +183,27 @@ const char* FormatText(lua_State* L, int first)
     lua_getfield(L, -1, "format");
     for (int i = first; i <= top; ++i)
         lua_pushvalue(L, i);
-    lua_call(L, top - first + 1, 1);
+    const int status = lua_pcall(L, top - first + 1, 1, 0);
+    if (status == LUA_ERRMEM)
+        lua_error(L);
+    if (status != LUA_OK) {
+        // Raised again from the binding, so that the error names the
+        // script's line and the function it called, with the argument's
+        // place in that call ("bad argument #4 to 'tazu.SendClientMessage'
+        // (number expected, got string)").
+        // Lua raises with longjmp: nothing here may need a destructor.
+        const char* message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "format failed";
+        int argument = 0;
+        const char* open = std::strchr(message, '(');
+        const size_t length = std::strlen(message);
+        if (std::sscanf(message, "bad argument #%d", &argument) == 1 && argument > 0 && open &&
+            message[length - 1] == ')') {
+            char reason[256];
+            std::snprintf(reason, sizeof reason, "%.*s", static_cast<int>(message + length - 1 - (open + 1)), open + 1);
+            luaL_argerror(L, first + argument - 1, reason);
+        }
+        luaL_argerror(L, first, message);
+    }
     return luaL_checkstring(L, -1);
 }
 
@@ -115,6 +219,7 @@ void OpenTazuLibrary(lua_State* L)
         lua_pushinteger(L, error.value);
         lua_setfield(L, -2, error.name);
     }
+    SetTracked(L, std::make_index_sequence<sizeof TRACKED / sizeof TRACKED[0]>());
     lua_pushcfunction(L, LastError);
     lua_setfield(L, -2, "last_error");
     // Also a loaded module, so that error messages name the function
@@ -124,6 +229,27 @@ void OpenTazuLibrary(lua_State* L)
     lua_setfield(L, -2, "tazu");
     lua_pop(L, 1);
     lua_setglobal(L, "tazu");
+}
+
+void DeleteEntities(Script& script)
+{
+    if (!g_pFuncs)
+        return;
+    // Deleting raises OnEntityCreatedOrDeleted, which edits the record.
+    const auto entities = script.entities;
+    script.entities.clear();
+    for (const auto& [kind, id] : entities) {
+        switch (kind) {
+        case ENTITY_VEHICLE: g_pFuncs->DeleteVehicle(id); break;
+        case ENTITY_OBJECT: g_pFuncs->DeleteObject(id); break;
+        case ENTITY_PICKUP: g_pFuncs->DeletePickup(id); break;
+        case ENTITY_CHECKPOINT: g_pFuncs->DeleteCheckpoint(id); break;
+        case ENTITY_BLIP: g_pFuncs->DestroyCoordBlip(id); break;
+        case ENTITY_RADIO: g_pFuncs->RemoveRadioStream(id + 11); break;
+        case ENTITY_KEY_BIND: g_pFuncs->RemoveKeyBind(id); break;
+        default: break;
+        }
+    }
 }
 
 }  // namespace tazu_lua

@@ -3,8 +3,17 @@
 // load order, with the same arguments in Lua types. A yes/no callback
 // answers no when any script returned false; a callback with a writable text
 // buffer (the connection request's name) takes a returned string as the new
-// text.
+// text; a command that a script answered with true is claimed by it, and
+// later scripts do not see it. Some callbacks also serve the host itself:
+// the first loads the scripts, the frame runs reloads and error counts, a
+// console line "lua reload [NAME]" asks for a reload, and a deleted entity
+// leaves the record of the script that made it.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -109,6 +118,42 @@ void Rewrite(const Tuple& args, const char* text, size_t length, std::index_sequ
     (one(std::integral_constant<size_t, I>()), ...);
 }
 
+constexpr size_t SlotOf(const char* name)
+{
+    for (size_t i = 0; i < sizeof CALLBACK_NAMES / sizeof CALLBACK_NAMES[0]; ++i) {
+        const char* a = CALLBACK_NAMES[i];
+        const char* b = name;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b)
+            return i;
+    }
+    return ~size_t(0);
+}
+constexpr size_t SLOT_FRAME = SlotOf("OnServerFrame");
+constexpr size_t SLOT_BROADCAST = SlotOf("OnPluginBroadcast");
+constexpr size_t SLOT_ENTITY = SlotOf("OnEntityCreatedOrDeleted");
+constexpr size_t SLOT_COMMAND = SlotOf("OnPlayerCommand");
+constexpr size_t SLOT_CONNECT = SlotOf("OnPlayerConnect");
+
+// A line of the server console: "lua reload" reloads every script, "lua
+// reload NAME" one of them; other lines are not the host's.
+void ConsoleLine(const char* line)
+{
+    std::istringstream stream(line);
+    std::vector<std::string> words;
+    for (std::string word; stream >> word;)
+        words.push_back(word);
+    if (words.empty() || words[0] != "lua")
+        return;
+    if (words.size() >= 2 && words[1] == "reload" && words.size() <= 3) {
+        if (Host().RequestReload(words.size() == 3 ? words[2] : ""))
+            LogLine(words.size() == 3 ? "Reloading Lua script " + words[2] : "Reloading every Lua script");
+        return;
+    }
+    LogLine("lua: unknown command '" + std::string(line) + "' (lua reload [NAME])");
+}
+
 template <size_t Slot, typename F>
 struct Callback;
 
@@ -118,20 +163,34 @@ struct Callback<Slot, R(TAZU_CALL*)(A...)> {
     {
         // The scripts run once the server exists, so their main chunks may
         // use every function.
-        if constexpr (Slot == 0)
-            LoadScripts();
-        const char* name = CALLBACK_NAMES[Slot];
         const std::tuple<A...> args(values...);
+        if constexpr (Slot == 0) {
+            LoadScripts();
+        } else if constexpr (Slot == SLOT_FRAME) {
+            Host().Frame();
+            Host().FlushRepeats();
+        } else if constexpr (Slot == SLOT_BROADCAST) {
+            if (std::get<0>(args) == CONSOLE_LINE_IDENTIFIER && std::get<1>(args))
+                ConsoleLine(std::get<1>(args));
+        } else if constexpr (Slot == SLOT_ENTITY) {
+            if (std::get<2>(args))
+                Host().Forget(std::get<0>(args), std::get<1>(args));
+        }
+        const char* name = CALLBACK_NAMES[Slot];
         bool refused = false;
         for (auto& script : Host().Scripts()) {
+            if (!script || !script->L)
+                continue;
             lua_State* L = script->L;
             const int base = lua_gettop(L);
             if (!CLuaHost::PushFunction(*script, name))
                 continue;
             const int count = PushArgs(L, args, std::index_sequence_for<A...>());
+            bool claimed = false;
             if (CLuaHost::Call(*script, name, count)) {
-                if (lua_isboolean(L, -1) && !lua_toboolean(L, -1)) {
-                    refused = true;
+                if (lua_isboolean(L, -1)) {
+                    refused = refused || !lua_toboolean(L, -1);
+                    claimed = Slot == SLOT_COMMAND && lua_toboolean(L, -1);
                 } else if (lua_type(L, -1) == LUA_TSTRING) {
                     size_t length = 0;
                     const char* text = lua_tolstring(L, -1, &length);
@@ -139,6 +198,8 @@ struct Callback<Slot, R(TAZU_CALL*)(A...)> {
                 }
             }
             lua_settop(L, base);
+            if (claimed)
+                break;
         }
         if constexpr (!std::is_void_v<R>)
             return refused ? 0 : 1;
@@ -146,6 +207,59 @@ struct Callback<Slot, R(TAZU_CALL*)(A...)> {
 };
 
 }  // namespace
+
+void WarnTypos(Script& script)
+{
+    lua_State* L = script.L;
+    std::vector<std::string> names;
+    lua_pushglobaltable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -2) != 0) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_type(L, -1) == LUA_TFUNCTION) {
+            const char* name = lua_tostring(L, -2);
+            if ((name[0] == 'O' || name[0] == 'o') && (name[1] == 'N' || name[1] == 'n'))
+                names.push_back(name);
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        if (SlotOf(name.c_str()) != ~size_t(0))
+            continue;
+        const char* nearest = CALLBACK_NAMES[0];
+        size_t best = ~size_t(0);
+        for (const char* callback : CALLBACK_NAMES) {
+            const size_t distance = EditDistance(name, callback);
+            if (distance < best) {
+                best = distance;
+                nearest = callback;
+            }
+        }
+        LogLine(script.name + ": `" + name + "` is no callback; did you mean `" + nearest + "`?");
+    }
+}
+
+void RaiseAfterReload(Script& script)
+{
+    const char* initialise = CALLBACK_NAMES[0];
+    if (CLuaHost::PushFunction(script, initialise)) {
+        const int base = lua_gettop(script.L) - 2;
+        CLuaHost::Call(script, initialise, 0);
+        lua_settop(script.L, base);
+    }
+    if (!g_pFuncs)
+        return;
+    const char* connect = CALLBACK_NAMES[SLOT_CONNECT];
+    for (int32_t id = 0; id < 256 && !script.stopped; ++id) {
+        if (!g_pFuncs->IsPlayerConnected(id) || !CLuaHost::PushFunction(script, connect))
+            continue;
+        const int base = lua_gettop(script.L) - 2;
+        lua_pushinteger(script.L, id);
+        CLuaHost::Call(script, connect, 1);
+        lua_settop(script.L, base);
+    }
+}
 
 void LoadScripts()
 {

@@ -1,6 +1,7 @@
 #include "lua_config.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -36,7 +37,28 @@ std::string ScriptPath(std::string name)
     return "scripts/" + name;
 }
 
+constexpr const char* KEYS[] = {"scripts", "memory", "instructions", "trusted", "watch"};
+
 }  // namespace
+
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
 
 LuaSettings ParseLuaConfig(const std::string& text)
 {
@@ -51,24 +73,42 @@ LuaSettings ParseLuaConfig(const std::string& text)
         if (!(words >> key) || key[0] == '#')
             continue;
         std::vector<std::string> values;
-        for (std::string word; words >> word;)
+        for (std::string word; words >> word && word[0] != '#';)
             values.push_back(word);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const std::string where = "lua.cfg line " + std::to_string(number) + ": ";
         unsigned long long value = 0;
-        if (key == "scripts") {
-            settings.scriptsListed = true;
+        if (key == "scripts" || key == "trusted") {
+            settings.scriptsListed = settings.scriptsListed || key == "scripts";
             for (const auto& name : values) {
-                if (SafeScriptName(name))
+                if (!SafeScriptName(name))
+                    settings.warnings.push_back(where + "script name '" + name + "' skipped (names stay in scripts/)");
+                else if (key == "scripts")
                     settings.scripts.push_back(ScriptPath(name));
                 else
-                    settings.warnings.push_back(where + "script name '" + name + "' skipped (names stay in scripts/)");
+                    settings.trusted.insert(ScriptPath(name));
             }
+        } else if (key == "watch" && values.size() == 1 && (values[0] == "0" || values[0] == "1")) {
+            settings.watch = values[0] == "1";
         } else if (key == "memory" && values.size() == 1 && ReadNumber(values[0], 4096, value)) {
             settings.memoryBytes = static_cast<size_t>(value) * 1024 * 1024;
         } else if (key == "instructions" && values.size() == 1 && ReadNumber(values[0], 0xFFFFFFFFull, value)) {
             settings.instructions = static_cast<uint32_t>(value);
         } else {
-            settings.warnings.push_back(where + "'" + line + "' ignored");
+            const char* known = nullptr;
+            size_t best = 3;
+            for (const char* name : KEYS) {
+                const size_t distance = EditDistance(key, name);
+                if (distance < best) {
+                    best = distance;
+                    known = name;
+                }
+            }
+            if (known && key != known)
+                settings.warnings.push_back(where + "'" + key + "' is no key and is ignored; did you mean '" + known + "'?");
+            else
+                settings.warnings.push_back(where + "'" + line + "' ignored");
         }
     }
     return settings;

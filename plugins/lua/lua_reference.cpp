@@ -2,14 +2,19 @@
 // callback, with their Lua arguments and results, as Markdown, from the
 // same slot lists the bindings are expanded from. Run by the build; the
 // rules for reading a C parameter list match lua_marshal.h and
-// lua_callbacks.cpp.
+// lua_callbacks.cpp. The tables of values (weapons, body parts, vehicle
+// models, ...) are asked of the server's own code, so they say what the
+// server does.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "players/announce.h"
 #include "tazu_plugin.h"
+#include "world/vehicle_models.h"
+#include "world/world_settings.h"
 
 namespace {
 
@@ -124,12 +129,109 @@ void WriteCallback(std::ostream& out, const Slot& slot)
         args.push_back(params[i].name);
     }
     const std::string result = slot.result;
+    const std::string name = slot.name;
     std::string answer = result == "void" ? "not used" : "false refuses";
+    if (name == "OnServerInitialise")
+        answer = "false refuses: the server exits with status 1";
+    else if (name == "OnPlayerRequestClass")
+        answer = "not used";
+    else if (name == "OnPlayerCommand")
+        answer = "true claims the command: later scripts are not asked";
     for (const auto& p : params) {
         if (p.type == "char*")
             answer += "; a string becomes the new " + p.name;
     }
     out << "| " << slot.slot << " | `function " << slot.name << "(" << Join(args) << ")` | " << answer << " |\n";
+}
+
+// Runs of consecutive numbers for which `valid` holds, as "130 to 164, 166 to 179".
+template <typename Valid>
+std::string Ranges(int first, int last, Valid valid)
+{
+    std::string out;
+    for (int i = first; i <= last; ++i) {
+        if (!valid(i))
+            continue;
+        int end = i;
+        while (end + 1 <= last && valid(end + 1))
+            ++end;
+        out += (out.empty() ? "" : ", ") + std::to_string(i) + (end > i ? " to " + std::to_string(end) : "");
+        i = end;
+    }
+    return out;
+}
+
+void WriteValues(std::ostream& out)
+{
+    out << "\n## Values\n\n"
+           "### Weapons and causes of death\n\n"
+           "`OnPlayerDeath`'s `reason` (0 to 36 are also the weapon numbers of classes and of the weapon\n"
+           "functions), with the words of the server's death lines; numbers it has no words for are left out:\n\n"
+           "| number | in the death line |\n|---|---|\n";
+    for (int reason = 0; reason < 71; ++reason) {
+        const std::string name = reason == 70 ? "(committed suicide)" : DeathReasonName(reason);
+        if (name != "unknown")
+            out << "| " << reason << " | " << name << " |\n";
+    }
+    out << "\n### Body parts\n\n`OnPlayerDeath`'s `bodyPart`:\n\n| number | in the death line |\n|---|---|\n";
+    for (int part = 0; part < 8; ++part)
+        out << "| " << part << " | " << BodyPartName(part) << " |\n";
+    out << "\n### Disconnect reasons\n\n`OnPlayerDisconnect`'s `reason`:\n\n"
+           "| number | meaning | the server's line ends with |\n|---|---|---|\n";
+    const char* const meanings[] = {"time-out (also at shutdown)", "quit", "kicked or banned", "crashed",
+                                    "probable cheating"};
+    for (int reason = 0; reason < 5; ++reason) {
+        const std::string suffix = DisconnectSuffix(reason);
+        out << "| " << reason << " | " << meanings[reason] << " | " << (suffix.empty() ? "(nothing)" : "`" + suffix + "`")
+            << " |\n";
+    }
+    out << "\n### Server options\n\n`SetServerOption(option, on)` and `GetServerOption(option)`:\n\n"
+           "| option | what it is | default |\n|---|---|---|\n";
+    const char* const switches[] = {"join and leave announcements in chat", "death announcements in chat",
+                                    "first value of each joining player's option bit 0x0100", "class selection"};
+    for (int option = 0; option < SERVER_OPTION_COUNT; ++option) {
+        const uint32_t bit = CWorldSettings::OptionBit(option);
+        std::string what;
+        if (bit) {
+            char text[96];
+            std::snprintf(text, sizeof text, "world flag 0x%X, sent to every player", bit);
+            what = text;
+            if (option == 6)
+                what += "; while on, drivers' key bit 0x0200 is dropped";
+            if (option == 7 || option == 8 || option == 3)
+                what += "; also the value of handling rule " + std::to_string(option == 7 ? 31 : option == 8 ? 32 : 33);
+        } else {
+            what = switches[option - 15];
+        }
+        const bool on = bit ? (DEFAULT_OPTION_WORD & bit) != 0 : option != 17;
+        out << "| " << option << " | " << what << " | " << (on ? "on" : "off") << " |\n";
+    }
+    out << "\n### Vehicle models\n\n`CreateVehicle` takes the models "
+        << Ranges(0, CUSTOM_VEHICLE_MODEL_FIRST - 1, IsValidVehicleModel) << ", and the custom models "
+        << CUSTOM_VEHICLE_MODEL_FIRST << " to " << CUSTOM_VEHICLE_MODEL_LAST
+        << " that the store has loaded; for any other model it returns -1 and `tazu.last_error()` is\n"
+           "`tazu.OutOfRange`.\n";
+    out << "\n### Colours\n\n"
+           "| where | format |\n|---|---|\n"
+           "| `SendClientMessage` | RGBA, red in the top byte: `0xFF4040FF` is opaque red |\n"
+           "| `SetPlayerColour`, `AddPlayerClass`, `GetPlayerColour` | RGB in the low three bytes: `0xFF4040` |\n"
+           "| `CreateVehicle`, `SetVehicleColours` | two numbers of the game's vehicle palette |\n"
+           "| `CreateCheckpoint`, `SetCheckpointColour` | red, green, blue, alpha, each 0 to 255 |\n"
+           "| `CreateCoordBlip` | 32 bits handed to clients as they are |\n"
+           "\nText colour markup: the server's own death lines colour each name with `[#RRGGBB]` before it\n"
+           "and `[$FF]` after it (`*> [#FF4040]Killer[$FF] killed ...`); a script's text may do the same.\n"
+           "\n### Game messages\n\n`SendGameMessage(playerId, type, text, ...)` passes `type` to the client as it is;\n"
+           "the server gives no type a meaning.\n"
+           "\n### Timers\n\n"
+           "There are no timer functions: `OnServerFrame(elapsedSeconds)` runs at the end of every pass of the\n"
+           "main loop (a few milliseconds apart) with the seconds since the previous pass. Add them up, or\n"
+           "compare `tazu.GetTimeMilliseconds()` with a time you kept:\n\n"
+           "```lua\nlocal nextRound = tazu.GetTimeMilliseconds() + 60000\n"
+           "function OnServerFrame(elapsed)\n"
+           "    if tazu.GetTimeMilliseconds() >= nextRound then\n"
+           "        nextRound = nextRound + 60000\n"
+           "        tazu.SendClientMessage(-1, 0xFFFFFFFF, \"A new round begins\")\n"
+           "    end\nend\n```\n";
 }
 
 }  // namespace
@@ -157,9 +259,12 @@ int main(int argc, char** argv)
         WriteFunction(out, slot);
     out << "\n## Callbacks (" << sizeof CALLBACKS / sizeof CALLBACKS[0] << ")\n\n"
            "Define a global function of the callback's name in a script. The answer of a yes/no\n"
-           "callback is `false` to refuse (anything else, and an error, is no objection).\n\n"
+           "callback is `false` to refuse (anything else, and an error, is no objection). A command\n"
+           "that a script answers with `true` is its own: the scripts after it are not asked, so a\n"
+           "script that answers commands it does not know (\"Unknown command\") should come last.\n\n"
            "| slot | Lua function | answer |\n|---|---|---|\n";
     for (const auto& slot : CALLBACKS)
         WriteCallback(out, slot);
+    WriteValues(out);
     return out ? 0 : 1;
 }

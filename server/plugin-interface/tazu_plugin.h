@@ -82,7 +82,10 @@
  *
  * Entities a callback names stay valid for the whole callback, even if the
  * plugin deletes them inside it; later plugins are then not told about an
- * entity that is being deleted.
+ * entity that is being deleted, and the event that raised the callback goes
+ * no further for it: no later callback of the same event names it and no
+ * effect is applied to or by it (a pickup deleted in OnPickupPickAttempt is
+ * not taken). Only its deletion is still reported.
  */
 #ifndef TAZU_PLUGIN_H
 #define TAZU_PLUGIN_H
@@ -273,7 +276,8 @@ typedef struct ServerSettings {
     X(41, void, OnCheckpointExited, (int32_t checkpointId, int32_t playerId)) \
     /* 42: An entity was created (0) or destroyed (1): kind 1 vehicle, 2 object, 3 \
        pickup, 4 radio stream (id is the stream id minus 11), 7 coordinate blip, 8 \
-       checkpoint or sphere. */ \
+       checkpoint or sphere. A plugin that deletes the entity inside its creation \
+       callback ends that callback: later plugins hear of its deletion only. */ \
     X(42, void, OnEntityCreatedOrDeleted, (int32_t entityKind, int32_t entityId, uint8_t isDeleted)) \
     /* 43: Every 30 seconds: microseconds the main loop spent per category since the last \
        report (entryCount 8). */ \

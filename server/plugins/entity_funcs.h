@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "entities/entity_hold.h"
 #include "plugins/function_table.h"
 
 // A getter: `failure` with NotFound when there is no entity, else what
@@ -45,7 +46,10 @@ T EntityValueAt(const TEntity* entity, bool inRange, T failure, TGet&& get)
 
 // An action: NotFound when there is no entity; Ok, and nothing done, for one
 // being deleted; else runs `act(entity)` and reports Ok, or the code it
-// returns when it returns one.
+// returns when it returns one. The entity is held while the action runs: a
+// callback the action raises (a vehicle's occupants getting out, say) may
+// delete it, and the action must still be able to look at it afterwards. A
+// deletion meanwhile completes before the last error is set.
 template <class TEntity, class TAct>
 int32_t EntityAction(TEntity* entity, TAct&& act)
 {
@@ -53,13 +57,14 @@ int32_t EntityAction(TEntity* entity, TAct&& act)
         return FuncResult(NotFound);
     if (entity->IsPendingDelete())
         return FuncResult(Ok);
-    if constexpr (std::is_void_v<decltype(act(*entity))>) {
+    CEntityHold hold(entity);
+    int32_t code = Ok;
+    if constexpr (std::is_void_v<decltype(act(*entity))>)
         act(*entity);
-        return FuncResult(Ok);
-    } else {
-        const int32_t code = act(*entity);
-        return FuncResult(code);
-    }
+    else
+        code = act(*entity);
+    hold.Release();
+    return FuncResult(code);
 }
 
 // The entity with this id in the pool, or null (also while there is no

@@ -507,6 +507,11 @@ void CPluginManager::OnEntityCreatedOrDeleted(int32_t entityKind, int32_t entity
     RaiseOnAll(&PluginCallbacks::OnEntityCreatedOrDeleted, entityKind, entityId, uint8_t(isDeleted ? 1 : 0));
 }
 
+void CPluginManager::OnEntityCreated(IRefCounter* entity, int32_t entityKind, int32_t entityId)
+{
+    RaiseGuarded(&PluginCallbacks::OnEntityCreatedOrDeleted, entity, nullptr, entityKind, entityId, uint8_t(0));
+}
+
 void CPluginManager::OnPerformanceReport(size_t entryCount, const char* const* descriptions,
                                          const uint64_t* microseconds)
 {

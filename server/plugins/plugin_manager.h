@@ -90,6 +90,10 @@ public:
     // entityKind: 1 vehicle, 2 object, 3 pickup, 4 radio stream, 7 blip,
     // 8 checkpoint.
     void OnEntityCreatedOrDeleted(int32_t entityKind, int32_t entityId, bool isDeleted);
+    // The same callback for the creation of a pooled entity (held by its
+    // pool meanwhile): once a plugin has deleted it, later plugins are not
+    // told it was created; they hear of its deletion only.
+    void OnEntityCreated(IRefCounter* entity, int32_t entityKind, int32_t entityId);
 
     // ---- Loading and the registry.
 

@@ -137,6 +137,10 @@ void HandleJoinRequest(HandlerContext& context)
         return;
 
     if (!pool->Add(slot, name, uid, uid2, context.now)) {
+        // A plugin that kicked the new player inside OnPlayerConnect has
+        // already closed the connection; that is no failure to report.
+        if (server.GetConnectionState(slot) != CONNECTION_CONNECTED)
+            return;
         RefuseJoin(server, slot, JOIN_REFUSED_SLOT, "Kicking connecting player at ID %d, unknown error.", slot);
         return;
     }

@@ -94,7 +94,10 @@ bool CPickup::Claim(CPlayer& player)
         return false;
     if (DistanceSquared(m_vecPosition, player.m_vecPosition) > PICKUP_CLAIM_RANGE * PICKUP_CLAIM_RANGE)
         return false;
-    if (!PluginManager().OnPickupPickAttempt(this, m_nId, &player, player.GetId()) || player.IsPendingDelete())
+    // A plugin that deleted the pickup (or the player) while asked has ended
+    // the claim: no effect, no OnPickupPicked, no refresh.
+    if (!PluginManager().OnPickupPickAttempt(this, m_nId, &player, player.GetId()) || player.IsPendingDelete() ||
+        IsPendingDelete())
         return false;
     if (m_bAutomatic)
         ApplyPickupEffect(player, GetPickupEffect(m_nModel), m_nQuantity, m_pool.Now());

@@ -223,6 +223,10 @@ int RequestEnterVehicle(CVehiclePool& pool, CPlayer& player, int vehicleId, uint
 {
     if (player.IsPendingDelete())
         return ENTRY_PLAYER_DELETED;
+    // Leaving the vehicle the player is in and the request itself raise
+    // callbacks that may delete the player (or the vehicle): both stay valid
+    // until their holds end.
+    CEntityHold playerHold(&player);
     IVehicleHost& host = pool.Host();
     int result = ENTRY_BEGUN;
     CVehicle* vehicle = nullptr;
@@ -246,8 +250,6 @@ int RequestEnterVehicle(CVehiclePool& pool, CPlayer& player, int vehicleId, uint
         player.m_byEntryState = ENTRY_STATE_ENTERING;
         player.m_usEntryVehicle = vehicle->GetWireId();
         vehicle->MarkUsed();
-        // The plugins may delete either; both stay valid until the holds end.
-        CEntityHold playerHold(&player);
         {
             CEntityHold vehicleHold(vehicle);
             const int seat = choice.bDriver ? 0 : choice.bySeat + 1;
@@ -282,6 +284,10 @@ bool PutInVehicle(CVehiclePool& pool, CPlayer& player, CVehicle& vehicle, int se
 {
     if (player.IsPendingDelete())
         return false;
+    // Making room raises the driver's exit callback, in which a plugin may
+    // delete this player or the vehicle.
+    CEntityHold playerHold(&player);
+    CEntityHold vehicleHold(&vehicle);
     uint8_t code = 0, detail = 255, kind = SEAT_KIND_DRIVER;
     if (seat == 0) {
         if (vehicle.m_byDriverState != SEAT_FREE) {

@@ -11,7 +11,7 @@ public:
     static constexpr int PLUGIN_KIND = TRules::PLUGIN_KIND;
 
     // Called by Create, with the entity held.
-    void OnCreated(TEntity& entity) { PluginManager().OnEntityCreatedOrDeleted(PLUGIN_KIND, entity.GetId(), false); }
+    void OnCreated(TEntity& entity) { PluginManager().OnEntityCreated(&entity, PLUGIN_KIND, entity.GetId()); }
     // Called by the entity's destructor at its place in the kind's order.
     void OnDeleting(TEntity& entity) { PluginManager().OnEntityCreatedOrDeleted(PLUGIN_KIND, entity.GetId(), true); }
 

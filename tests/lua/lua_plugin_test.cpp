@@ -3,6 +3,7 @@
 // in the script that made them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "integration/funcs_support.h"
@@ -218,7 +219,9 @@ TEST(LuaPlugin, ErrorsAndRunawayLoopsStayInTheScriptAndCountAsNoObjection)
 
     client->Send(MSG_CHAT, Text16("hog"));
     ASSERT_TRUE(fixture.TickUntil([&] { return out.Contains("[scripts/good.lua] good heard\thog"); }));
-    EXPECT_TRUE(out.Contains("Lua error in scripts/bad.lua (OnPlayerChat): not enough memory (limit 2048 KiB)"));
+    // Named by its line and with its traceback, as other errors are.
+    EXPECT_TRUE(out.Contains("Lua error in scripts/bad.lua (OnPlayerChat): scripts/bad.lua:7: not enough memory (limit 2048 KiB)"));
+    EXPECT_TRUE(out.ContainsPart("[C]: in function 'rep'"));
 
     // Once per occurrence: the first error has one line of its own.
     int firstErrors = 0;
@@ -251,6 +254,62 @@ TEST(LuaPlugin, LuaCfgNamesTheScriptsAndBrokenOnesAreLeftOut)
     const auto lines = out.Lines();
     auto at = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
     EXPECT_LT(at("[scripts/two.lua] two"), at("[scripts/one.lua] one"));
+}
+
+TEST(LuaPlugin, LuaCfgTakesTrailingCommentsAndNamesLikelyTypos)
+{
+    const std::string cfg =
+        "scripts hooks extra   # hooks first\r\n"
+        "memory 4              # MiB\n"
+        "instructions 5000     # per callback\n"
+        "scirpts other\n"
+        "Memory 2\n"
+        "watch yes\n"
+        "trusted ../x\n";
+    // Callback-like names that are none are told once each, with the
+    // nearest callback; real callbacks and other functions are not.
+    const std::string hooks = R"(
+        function OnPlayerConect(id) end
+        function onplayerspawn(id) end
+        function OnlyAdmins(id) end
+        function OnPlayerConnect(id) end
+        function Helper() end
+        OnNumber = 3
+    )";
+    ServerFixture fixture(WithScripts({{"hooks.lua", hooks}, {"extra.lua", "print('extra')"}}, cfg));
+    ASSERT_TRUE(fixture.Started());
+    const auto& out = fixture.Output();
+    EXPECT_TRUE(out.Contains("Loaded Lua script scripts/hooks.lua"));
+    EXPECT_TRUE(out.Contains("[scripts/extra.lua] extra"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 4: 'scirpts' is no key and is ignored; did you mean 'scripts'?"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 5: 'Memory' is no key and is ignored; did you mean 'memory'?"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 6: 'watch yes' ignored"));
+    EXPECT_TRUE(out.Contains("lua.cfg line 7: script name '../x' skipped (names stay in scripts/)"));
+    EXPECT_EQ(out.CountPart("lua.cfg line"), 4);
+    EXPECT_TRUE(out.Contains("scripts/hooks.lua: `OnPlayerConect` is no callback; did you mean `OnPlayerConnect`?"));
+    EXPECT_TRUE(out.Contains("scripts/hooks.lua: `onplayerspawn` is no callback; did you mean `OnPlayerSpawn`?"));
+    EXPECT_TRUE(out.ContainsPart("scripts/hooks.lua: `OnlyAdmins` is no callback; did you mean `"));
+    EXPECT_EQ(out.CountPart("is no callback"), 3);
+}
+
+TEST(LuaPlugin, TheReferenceListsTheValuesAModeIsWrittenWith)
+{
+    const std::string reference =
+        ReadFile((std::filesystem::path(TAZU_BINARY_DIR) / "plugins/tazu-lua-reference.md").string());
+    ASSERT_FALSE(reference.empty());
+    for (const char* row : {
+             "| 8 | `function OnPlayerRequestClass(playerId, classIndex)` | not used |",
+             "| 26 | `function OnPlayerCommand(playerId, command)` | true claims the command: later scripts are not asked |",
+             "| 17 | a Colt 45 |",
+             "| 6 | to head |",
+             "| 2 | kicked or banned | ` (kicked)` |",
+             "| 18 | class selection | on |",
+             "| 11 | world flag 0x4000, sent to every player | off |",
+             "takes the models 130 to 164, 166 to 179, 182 to 236,",
+             "| `SendClientMessage` | RGBA, red in the top byte",
+             "### Timers",
+         })
+        EXPECT_NE(reference.find(row), std::string::npos) << row;
 }
 
 }  // namespace
