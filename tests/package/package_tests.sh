@@ -94,6 +94,7 @@ case_contents() {
     "-rwxr-xr-x ./usr/bin/tazu-server" \
     "-rwxr-xr-x ./usr/bin/tazu-query" \
     "-rwxr-xr-x ./usr/bin/tazu-bots" \
+    "-rwxr-xr-x ./usr/bin/tazu-client" \
     "-rwxr-xr-x ./usr/bin/tazu-instance" \
     "-rw-r--r-- ./usr/lib/tazu/plugins/tazu-lua.so" \
     "-rw-r--r-- ./usr/share/tazu/server.cfg" \
