@@ -444,10 +444,6 @@ case_server_runs() {
 # The console through the packaged helper and the FIFO the server made, and
 # the log reopened on SIGUSR1 after a move, as logrotate does it.
 check_console_and_log_reopen() {
-  if ! "$work/root/usr/bin/tazu-server" --help 2>&1 | grep -q console_fifo; then
-    echo "this server has no console_fifo key: console and log reopen not checked"
-    return 0
-  fi
   local helper="$work/root/usr/bin/tazu-instance" fifo="$TAZU_RUN_DIR/ci.console" answer
   [[ -p "$fifo" ]] || fail "the server made no console FIFO at $fifo"
   [[ "$(stat -c '%U %a' "$fifo")" == "$TAZU_USER 600" ]] ||

@@ -57,6 +57,10 @@ void ExpectSame(const ServerConfig& expected, const ServerConfig& actual)
     EXPECT_EQ(expected.bCmdLineNoAnticheat, actual.bCmdLineNoAnticheat) << "-noanticheat";
     EXPECT_EQ(expected.bAllowRunAsRoot, actual.bAllowRunAsRoot) << "run as root";
     EXPECT_EQ(expected.bAnticheatDisabled, actual.bAnticheatDisabled) << "anticheat disabled";
+    EXPECT_STREQ(expected.szConsoleFifo, actual.szConsoleFifo) << "console_fifo";
+    EXPECT_EQ(expected.nStallSeconds, actual.nStallSeconds) << "stall_seconds";
+    EXPECT_EQ(expected.bLogTimestamps, actual.bLogTimestamps) << "logtimestamps";
+    EXPECT_EQ(expected.bPluginsRequired, actual.bPluginsRequired) << "plugins_required";
 }
 
 std::string Warning(const char* key)
@@ -205,6 +209,23 @@ const std::vector<ConfigCase> kCases = {
     {"EveryTextKeyWarnsWithoutValue", {},
      "servername\nmapname\ngamemode\npassword\nplugins\nbindhost\nadminpass\nversion\n", "", [](ServerConfig&) {},
      {"servername", "mapname", "gamemode", "password", "plugins", "bindhost", "adminpass", "version"}},
+    {"ServiceKeys", {},
+     "console_fifo /run/tazu/a b.console\nstall_seconds 12\nlogtimestamps 1\nplugins_required 7\n", "",
+     [](ServerConfig& e) {
+         std::strcpy(e.szConsoleFifo, "/run/tazu/a b.console");
+         e.nStallSeconds = 12;
+         e.bLogTimestamps = true;
+         e.bPluginsRequired = true;
+     },
+     {}},
+    {"ServiceKeysSwitchedOffAndUnreadable", {},
+     "logtimestamps 1\nplugins_required 1\nstall_seconds -3\nlogtimestamps 0\nplugins_required x\nconsole_fifo\n",
+     "",
+     [](ServerConfig& e) {
+         e.nStallSeconds = 0;
+         e.bPluginsRequired = true;
+     },
+     {"plugins_required", "console_fifo"}},
     {"BindHostLineIgnoredWhenGiven", {"-bindip", "127.0.0.1"}, "bindhost\n", "",
      [](ServerConfig& e) {
          e.bBindHostGiven = true;
