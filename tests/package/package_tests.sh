@@ -515,7 +515,7 @@ case_unit_sandbox() {
   done < <(grep '^SystemCallFilter=' "$unit")
   [[ -s "$allowed" ]] || fail "the unit allows no system calls at all"
 
-  export NOTIFY_SOCKET="$work/notify.socket" WATCHDOG_USEC=30000000
+  export NOTIFY_SOCKET="$work/notify.socket" WATCHDOG_USEC=400000
   # Written as the server's user, into its instance folder.
   start_packaged_server strace -f -qq -o "$work/state/ci/trace.txt"
   "$work/root/usr/bin/tazu-query" 127.0.0.1 "$port" players >/dev/null || fail "no answer to a players query"
