@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "RakPeerInterface.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/entity_funcs.h"
