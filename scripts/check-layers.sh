@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Checks the room order of server/README.md: every #include "room/file.h" of
 # the server (and of the repo's shared/) must name a room below the file's own
-# room, its own room, or a sibling in the entity tier. Two headers are
-# exceptions: plugins/plugin_manager.h, through which the entity tier and
-# session/ raise plugin callbacks, and core/server.h, the server object that
-# session/ handlers get in their context and plugins/ functions reach through
-# g_pServer (it forward-declares what it owns). Then lists where g_pServer is
-# used and fails when it is used anywhere but the handler trampoline, the
-# plugin functions and the process entry (core/server.*, core/process.cpp,
-# core/main.cpp). A folder of server/ that no rank names fails too.
+# room, its own room, or a sibling in the entity tier. One header is an
+# exception: plugins/plugin_manager.h, through which the entity tier and
+# session/ raise plugin callbacks. (session/ and plugins/ reach the server
+# through IServer, session/server_access.h, never core/server.h.) Then lists
+# where g_pServer is used and fails when it is used anywhere but its
+# declaration, the handler trampoline, the plugin functions and the process
+# entry (core/server.*, core/process.cpp, core/main.cpp). A folder of server/
+# that no rank names fails too.
 #   scripts/check-layers.sh [REPO_DIR]
 set -uo pipefail
 root="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
@@ -55,7 +55,6 @@ FNR == 1 {
     if (rank[to] < rank[from]) next
     if (rank[to] == rank[from] && rank[from] == 4) next
     if (inc == "plugins/plugin_manager.h" && (rank[from] == 4 || rank[from] == 5)) next
-    if (inc == "core/server.h" && (from == "session" || from == "plugins")) next
     print FILENAME ":" FNR ": " from "/ includes \"" inc "\" (" to "/ is not below it)"
     bad = 1
 }
@@ -69,7 +68,8 @@ uses="$(git ls-files -co --exclude-standard -- 'server/*.h' 'server/*.cpp' | sor
 while IFS=: read -r file count; do
     [[ -z "$file" ]] && continue
     case "$file" in
-    server/session/handler_table.cpp | server/plugins/funcs_*.cpp | server/core/server.h | server/core/server.cpp | \
+    server/session/server_access.h | server/session/handler_table.cpp | server/plugins/funcs_*.cpp | \
+        server/core/server.h | server/core/server.cpp | \
         server/core/process.cpp | server/core/main.cpp)
         printf '  %-40s %3d\n' "$file" "$count" ;;
     *)

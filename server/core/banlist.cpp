@@ -1,5 +1,6 @@
 #include "core/banlist.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -92,6 +93,12 @@ std::vector<std::string> Lines(const std::string& content)
     return lines;
 }
 
+void Remember(std::vector<std::string>& list, const std::string& address)
+{
+    if (std::find(list.begin(), list.end(), address) == list.end())
+        list.push_back(address);
+}
+
 // What the warning shows of a malformed token: enough to find it.
 std::string Shown(const std::string& token)
 {
@@ -113,6 +120,7 @@ void CBanList::LoadBanList()
             // A token with a NUL byte would reach the library cut short.
             if (token.find('\0') == std::string::npos && IsBanAddress(token.c_str())) {
                 m_target.BanAddress(token.c_str());
+                Remember(m_banned, token);
             } else if (!warned) {
                 warned = true;
                 Output("Warning: %s line %d: '%s' is no IPv4 address; skipped and left in the file.", BAN_FILE,
@@ -122,11 +130,40 @@ void CBanList::LoadBanList()
     }
 }
 
+std::vector<std::string> CBanList::ListBans()
+{
+    std::vector<std::string> addresses;
+    std::string content;
+    if (!m_files.ReadAll(BAN_FILE, content))
+        return addresses;
+    for (const std::string& token : Tokenize(content)) {
+        if (token.find('\0') == std::string::npos && IsBanAddress(token.c_str()))
+            Remember(addresses, token);
+    }
+    return addresses;
+}
+
+size_t CBanList::Reload()
+{
+    const std::vector<std::string> now = ListBans();
+    std::vector<std::string> kept;
+    for (const std::string& address : m_banned) {
+        if (std::find(now.begin(), now.end(), address) == now.end())
+            m_target.UnbanAddress(address.c_str());
+        else
+            kept.push_back(address);
+    }
+    m_banned = kept;
+    LoadBanList();
+    return now.size();
+}
+
 bool CBanList::AddBan(const char* address)
 {
     if (!IsBanAddress(address))
         return false;
     m_target.BanAddress(address);
+    Remember(m_banned, address);
     // A file edited by hand may end without a line feed: the new address
     // must not join its last line.
     std::string content;
@@ -140,6 +177,7 @@ bool CBanList::RemoveBan(const char* address)
     if (!address)
         return false;
     m_target.UnbanAddress(address);
+    m_banned.erase(std::remove(m_banned.begin(), m_banned.end(), std::string(address)), m_banned.end());
 
     // The new list is written in full before anything is replaced, and the
     // ban file is replaced in one rename: whatever fails, the ban file holds
@@ -234,4 +272,16 @@ bool CServer::AddBan(const char* address)
 bool CServer::RemoveBan(const char* address)
 {
     return m_banList.RemoveBan(address);
+}
+
+size_t CServer::ReloadBanList()
+{
+    const size_t count = m_banList.Reload();
+    RemovePlayersOnBannedAddresses();
+    return count;
+}
+
+std::vector<std::string> CServer::ListBans()
+{
+    return m_banList.ListBans();
 }

@@ -64,10 +64,20 @@ public:
     // was found in the file.
     bool RemoveBan(const char* address);
 
+    // The addresses the file holds now, in file order (what is no address
+    // is left out).
+    std::vector<std::string> ListBans();
+    // Reads the file again: addresses that left it since it was read are
+    // lifted, new ones banned. The number of addresses the file holds.
+    size_t Reload();
+
     // The tokens of a text: split at whitespace.
     static std::vector<std::string> Tokenize(const std::string& content);
 
 private:
     IBanTarget& m_target;
     IBanFiles& m_files;
+    // Every address banned through this list (the file's and the added
+    // ones), so that a reload can lift the ones no longer in the file.
+    std::vector<std::string> m_banned;
 };

@@ -267,6 +267,23 @@ void ParseConfigLine(ServerConfig& config, const char* line, const char* file, i
         ReadNumberValue(rest, config.nHandshakesPerAddress, "handshakes_per_address");
     }
     // ---- end of handshake budget ----
+    // ---- Running as a service ----
+    else if (is("console_fifo")) {
+        ReadTextValue(rest, config.szConsoleFifo, "console_fifo");
+    } else if (is("stall_seconds")) {
+        ReadNumberValue(rest, config.nStallSeconds, "stall_seconds");
+        if (config.nStallSeconds < 0)
+            config.nStallSeconds = 0;
+    } else if (is("logtimestamps")) {
+        int32_t value = config.bLogTimestamps ? 1 : 0;
+        if (ReadNumberValue(rest, value, "logtimestamps"))
+            config.bLogTimestamps = value != 0;
+    } else if (is("plugins_required")) {
+        int32_t value = config.bPluginsRequired ? 1 : 0;
+        if (ReadNumberValue(rest, value, "plugins_required"))
+            config.bPluginsRequired = value != 0;
+    }
+    // ---- end of running as a service ----
     // ---- Administrator login lockout ----
     else if (is("admin_tries")) {
         ReadNumberValue(rest, config.nAdminTries, "admin_tries");

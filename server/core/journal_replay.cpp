@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "core/console.h"
 #include "core/server.h"
 #include "journal/journal_format.h"
 #include "journal/journal_reader.h"
@@ -326,6 +327,7 @@ ReplayResult ReplayJournal(const ReplayOptions& options, const std::function<voi
     }
     if (ok && options.afterConstruct)
         options.afterConstruct();
+    CConsole console(*server, nullptr);
     bool going = ok && compare(pass);
     bool shutDown = false;
     while (going) {
@@ -343,10 +345,10 @@ ReplayResult ReplayJournal(const ReplayOptions& options, const std::function<voi
         feed.Load(pass);
         server->Tick();
         ++result.passes;
+        // The console reads its lines between passes, as the main loop has it.
         for (const std::string& line : feed.Console()) {
             print("> " + line);
-            if (options.consoleLine)
-                options.consoleLine(line);
+            console.Run(line);
         }
         if (reader.Ended()) {
             // The last pass holds the shutdown as well.

@@ -3,7 +3,8 @@
 // loop, in this process, without a network, on the journal's clock
 // readings, with the plugins and scripts of the current folder (refused
 // when one differs from the recording). Each pass is fed the messages,
-// connection addresses, pings and ban answers the journal holds; what the
+// connection addresses, pings and ban answers the journal holds, and the
+// operator's console lines run after the pass that read them; what the
 // server sends is compared with the journal's digest, and the replay stops
 // at the first pass that differs, naming the player and the message.
 #include <cstdint>
@@ -15,9 +16,6 @@ struct ReplayOptions {
     std::string folder = ".";        // where plugins/, scripts/, store/ are
     uint64_t untilPass = UINT64_MAX; // stop after this pass
     bool dump = false;               // print the state where the replay stops
-    // Lines of the operator console, in the pass that read them (the
-    // console's own handling; without one they are only printed).
-    std::function<void(const std::string&)> consoleLine;
     // Runs once the server is built and before the first pass is fed (tests
     // change a handler here).
     std::function<void()> afterConstruct;

@@ -8,6 +8,7 @@
 #include "core/config_keys.h"
 #include "platform/output.h"
 #include "core/server.h"
+#include "core/service.h"
 #include "platform/stop_flag.h"
 #include "platform/clock.h"
 #include "platform/signals.h"
@@ -69,9 +70,11 @@ int Run(int argc, char** argv)
         return 1;
     }
 
-    // 4. Stop signals.
+    // 4. Stop signals, and SIGUSR1 for log rotation.
     if (!InstallStopSignalHandlers())
         Output("Warning: could not install the stop signal handlers.");
+    if (!InstallLogReopenSignalHandler())
+        Output("Warning: could not install the SIGUSR1 handler (log reopening).");
 
     // 5. The server object.
     auto server = std::make_unique<CServer>(SystemClock());
@@ -90,8 +93,12 @@ int Run(int argc, char** argv)
         return 1;
     }
 
-    // 7.
-    RunMainLoop(*server);
+    // 7. The main loop, with the console, the stall watchdog and the service
+    //    manager's notifications around it.
+    CServiceLoop service(*server, SystemClock());
+    service.Start();
+    RunMainLoop(*server, &service);
+    service.Stop();
 
     // 8.-10.
     PluginManager().OnServerShutdown();
@@ -102,10 +109,14 @@ int Run(int argc, char** argv)
 
 }  // namespace
 
-void RunMainLoop(CServer& server)
+void RunMainLoop(CServer& server, CServiceLoop* service)
 {
+    IClock& clock = server.GetClock();
     while (!IsStopRequested()) {
+        const uint64_t start = clock.Microseconds();
         server.Tick();
+        if (service)
+            service->AfterTick(start, clock.Microseconds());
         SleepMilliseconds(LOOP_PAUSE_MS);
     }
 }

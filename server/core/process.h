@@ -4,7 +4,10 @@
 int RunServerProcess(int argc, char** argv);
 
 class CServer;
+class CServiceLoop;
 // The main loop: while no stop has been requested, one tick and then a 5 ms
 // pause. The flag is tested before every tick, so a stop requested during a
-// tick (by a signal or a plugin) ends the loop right after that tick.
-void RunMainLoop(CServer& server);
+// tick (by a signal, a plugin or the console) ends the loop right after that
+// tick. The service loop, if any, runs after every tick (console commands,
+// watchdog, log reopening, service notifications).
+void RunMainLoop(CServer& server, CServiceLoop* service = nullptr);

@@ -25,7 +25,7 @@
 #include "world/vehicle_sync_links.h"
 #include "world/world_tables.h"
 
-CServer* g_pServer = nullptr;
+IServer* g_pServer = nullptr;
 
 const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
     "Streaming",          "Vehicle proximity checks", "Processing players", "Processing vehicles",
@@ -134,6 +134,7 @@ bool CServer::Construct(int argc, const char* const* argv)
 
     // 4. World defaults and the clock fields.
     m_uTime = m_clock.Milliseconds();
+    m_uStartTime = m_uTime;
     m_pWorld->Reset(m_uTime);
 
     // 6./7. Command line, server.cfg, the build's own file, the name suffix.
@@ -142,8 +143,17 @@ bool CServer::Construct(int argc, const char* const* argv)
     AppendNameSuffix(m_config);
     PrepareJournalSeeds();
 
-    // 8. Plugins named in the configuration.
-    PluginManager().LoadPluginList(m_config.szPlugins);
+    SetLogTimestamps(m_config.bLogTimestamps);
+
+    // 8. Plugins named in the configuration. With plugins_required a plugin
+    //    that did not load ends the start-up: the server would run without
+    //    its game mode.
+    const int failedPlugins = PluginManager().LoadPluginList(m_config.szPlugins);
+    if (failedPlugins > 0 && m_config.bPluginsRequired) {
+        Output("%d plugin%s failed to load and plugins_required is set, quitting.", failedPlugins,
+               failedPlugins == 1 ? "" : "s");
+        return false;
+    }
 
     // 9. Key-bind table reset (nothing is broadcast: no endpoint yet).
     m_pWorldTables->KeyBinds().ResetAll(false);

@@ -16,6 +16,7 @@
 #include "journal/journal_clock.h"
 #include "net/message_sink.h"
 #include "platform/clock.h"
+#include "session/server_access.h"
 
 class CNetwork;
 class CJournal;
@@ -63,10 +64,10 @@ constexpr uint32_t PERF_REPORT_INTERVAL_MS = 30000;
 // The connections that never identified themselves are looked at this often.
 constexpr uint32_t IDENTIFICATION_SWEEP_INTERVAL_MS = 100;
 
-class CServer {
+class CServer final : public IServer {
 public:
     explicit CServer(IClock& clock);
-    ~CServer();  // the shutdown sequence
+    ~CServer() override;  // the shutdown sequence
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
@@ -87,12 +88,14 @@ public:
     // go to `sentRecorder` only.
     void SetReplay(INetworkReplay* replay, IJournalRecorder* sentRecorder);
 
-    uint32_t GetTime() const { return m_uTime; }
-    IClock& GetClock() { return m_clock; }
-    ServerConfig& GetConfig() { return m_config; }
-    const ServerConfig& GetConfig() const { return m_config; }
-    CNetwork* GetNetwork() { return m_pNetwork.get(); }
-    bool IsInitialised() const { return m_byInitialised != 0; }
+    uint32_t GetTime() const override { return m_uTime; }
+    // The clock's reading when construction began.
+    uint32_t GetStartTime() const { return m_uStartTime; }
+    IClock& GetClock() override { return m_clock; }
+    ServerConfig& GetConfig() override { return m_config; }
+    const ServerConfig& GetConfig() const override { return m_config; }
+    CNetwork* GetNetwork() override { return m_pNetwork.get(); }
+    bool IsInitialised() const override { return m_byInitialised != 0; }
 
     // Hands the query handler a fresh copy of what server-browser replies
     // show. Call it on the main thread after every change of the server
@@ -102,35 +105,35 @@ public:
     CQueryHandler* GetQueryHandler() { return m_pQuery.get(); }
     // The budget of unfinished handshakes per address on the game socket;
     // the connection-opened handler tells it when a handshake is done.
-    CConnectionGuard* GetConnectionGuard() { return m_pGuard.get(); }
+    CConnectionGuard* GetConnectionGuard() override { return m_pGuard.get(); }
     // Failed administrator logins per address (null before construction
     // step 12).
-    CAdminLockout* GetAdminLockout() { return m_pAdminLockout.get(); }
+    CAdminLockout* GetAdminLockout() override { return m_pAdminLockout.get(); }
 
     // ---- World settings, entity pools (null until construction makes them).
-    CWorldSettings& GetWorld() { return *m_pWorld; }
+    CWorldSettings& GetWorld() override { return *m_pWorld; }
     const CWorldSettings& GetWorld() const { return *m_pWorld; }
-    CPlayerPool* GetPlayerPool() { return m_pPlayerPool.get(); }
+    CPlayerPool* GetPlayerPool() override { return m_pPlayerPool.get(); }
     const CPlayerPool* GetPlayerPool() const { return m_pPlayerPool.get(); }
-    CVehiclePool* GetVehiclePool() { return m_pVehiclePool.get(); }
-    CPickupPool* GetPickupPool() { return m_pPickupPool.get(); }
-    CObjectPool* GetObjectPool() { return m_pObjectPool.get(); }
-    CCheckpointPool* GetCheckpointPool() { return m_pCheckpointPool.get(); }
+    CVehiclePool* GetVehiclePool() override { return m_pVehiclePool.get(); }
+    CPickupPool* GetPickupPool() override { return m_pPickupPool.get(); }
+    CObjectPool* GetObjectPool() override { return m_pObjectPool.get(); }
+    CCheckpointPool* GetCheckpointPool() override { return m_pCheckpointPool.get(); }
     // The streamer: made last in construction, destroyed after the pools.
-    CStreamer* GetStreamer() { return m_pStreamer.get(); }
+    CStreamer* GetStreamer() override { return m_pStreamer.get(); }
     // Weapon-data overrides (live as long as the server).
-    CWeaponData& GetWeaponData() { return *m_pWeaponData; }
+    CWeaponData& GetWeaponData() override { return *m_pWeaponData; }
     // The store, custom weapons and custom vehicle models (loaded by
     // construction step 10).
-    CServerContent& GetContent() { return *m_pContent; }
+    CServerContent& GetContent() override { return *m_pContent; }
     // The store list (null before construction step 10).
-    const CServerFileList* GetStoreList() const;
+    const CServerFileList* GetStoreList() const override;
     // Where every message to clients goes (drops them while there is no
     // endpoint).
-    IMessageSink& GetSink() { return m_sink; }
+    IMessageSink& GetSink() override { return m_sink; }
     // Coordinate blips, key binds and radio streams (live as long as the
     // server).
-    CWorldTables& GetWorldTables() { return *m_pWorldTables; }
+    CWorldTables& GetWorldTables() override { return *m_pWorldTables; }
     // What the player pool is built with (tests build their own pools with
     // it).
     PlayerServices GetPlayerServices();
@@ -138,22 +141,35 @@ public:
 
     // ---- Connections (server_connections.cpp). A connection slot is the
     // player slot.
-    CConnectionTable& GetConnections() { return *m_pConnections; }
-    uint8_t GetConnectionState(int slot) const;
-    void SetConnectionState(int slot, uint8_t state);
+    CConnectionTable& GetConnections() override { return *m_pConnections; }
+    uint8_t GetConnectionState(int slot) const override;
+    void SetConnectionState(int slot, uint8_t state) override;
+    // ---- The operations (IServerOperations), for the console, the admin
+    // messages and the plugin functions alike.
+    IServerOperations& Operations() { return *this; }
     // Removes the player in the slot, if any (179 first unless silent), and
     // closes the connection (with a notice unless silent).
-    void Kick(int slot, bool silent);
+    void Kick(int slot, bool silent) override;
     // Bans the player's address, removes the player and closes the
     // connection; every other player on that address goes with it.
-    void Ban(int slot);
+    void Ban(int slot) override;
+    void Say(const char* text) override;
+    bool SetServerName(const char* name) override;
+    bool SetGameMode(const char* mode) override;
+    bool SetServerPassword(const char* password) override;
+    void SetMaxPlayers(int maxPlayers) override;
+    void SetWeather(uint8_t weather) override;
+    void SetTimeOfDay(uint8_t hour, uint8_t minute) override;
+    void Stop() override;
 
     // ---- Ban list (banlist.cpp).
     void LoadBanList();
     // False (nothing banned or written) for a text that is no address.
     // Players connected from a banned address are removed as banned.
-    bool AddBan(const char* address);
-    bool RemoveBan(const char* address);
+    bool AddBan(const char* address) override;
+    bool RemoveBan(const char* address) override;
+    size_t ReloadBanList() override;
+    std::vector<std::string> ListBans() override;
 
     // Adds (end - start) microseconds to a counter; an index outside 0..9 is
     // ignored.
@@ -218,6 +234,7 @@ private:
 
     uint8_t m_byInitialised = 0;
     uint32_t m_uTime = 0;
+    uint32_t m_uStartTime = 0;
     uint64_t m_aullPerf[PERF_COUNTER_COUNT] = {};
     uint32_t m_uLastPerfReport = 0;
     uint32_t m_uLastSweep = 0;
@@ -226,6 +243,5 @@ private:
     float m_fLastElapsed = 0.0f;
 };
 
-// The process-wide server object while one exists (plugin functions and the
-// handlers reach it through this).
-extern CServer* g_pServer;
+// g_pServer (session/server_access.h) points at the server object while one
+// exists.

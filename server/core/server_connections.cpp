@@ -1,11 +1,14 @@
 // CServer's connection operations: the state of a connection slot, kick and
-// ban (which every subsystem uses), and the sweep of connections that never
-// sent their join request.
+// ban (which every subsystem uses), the sweep of connections that never sent
+// their join request, and the other operations of IServerOperations.
 #include "core/server.h"
 
 #include "net/network.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
+#include "players/text_messages.h"
+#include "platform/stop_flag.h"
+#include "world/world_settings.h"
 #include "session/connections.h"
 #include "shared/join.h"
 
@@ -93,4 +96,49 @@ void CServer::SweepUnidentifiedConnections()
         Output("Disconnecting client at ID %d - hasn't told us who he is.", slot);
         Kick(slot, true);
     }
+}
+
+// The console's messages to everyone are white.
+constexpr uint32_t SAY_COLOUR = 0xFFFFFFFFu;
+
+void CServer::Say(const char* text)
+{
+    if (text)
+        SendColouredText(m_sink, -1, SAY_COLOUR, text);
+}
+
+bool CServer::SetServerName(const char* name)
+{
+    return m_pWorld->SetServerName(name ? name : "");
+}
+
+bool CServer::SetGameMode(const char* mode)
+{
+    return m_pWorld->SetGameMode(mode ? mode : "");
+}
+
+bool CServer::SetServerPassword(const char* password)
+{
+    return m_pWorld->SetServerPassword(password ? password : "");
+}
+
+void CServer::SetMaxPlayers(int maxPlayers)
+{
+    m_pWorld->SetMaxPlayers(maxPlayers);
+}
+
+void CServer::SetWeather(uint8_t weather)
+{
+    m_pWorld->SetWeather(weather, m_uTime);
+}
+
+void CServer::SetTimeOfDay(uint8_t hour, uint8_t minute)
+{
+    m_pWorld->SetHour(hour, m_uTime);
+    m_pWorld->SetMinute(minute, m_uTime);
+}
+
+void CServer::Stop()
+{
+    RequestStop();
 }

@@ -163,6 +163,10 @@ bool CQueryHandler::OnRawDatagram(const RawDatagram& datagram, IRawReply& reply)
     const std::shared_ptr<const QuerySnapshot> snapshot = GetSnapshot();
     if (!snapshot)
         return false;
+    if (!IsServing()) {
+        m_ullStalled.fetch_add(1, std::memory_order_relaxed);
+        return true;
+    }
 
     if (!CQueryRateLimiter::IsLoopback(datagram.address)) {
         const uint32_t now = m_clock.Milliseconds();

@@ -65,6 +65,13 @@ public:
     // Anything that is not a query returns false and goes on to RakNet.
     bool OnRawDatagram(const RawDatagram& datagram, IRawReply& reply) override;
 
+    // While the main loop is stalled the server serves nobody, so queries
+    // are consumed without an answer: a browser or health check must not
+    // see a stuck server as up. Any thread may call it.
+    void SetServing(bool serving) { m_bServing.store(serving, std::memory_order_relaxed); }
+    bool IsServing() const { return m_bServing.load(std::memory_order_relaxed); }
+    uint64_t GetUnansweredWhileStalledCount() const { return m_ullStalled.load(std::memory_order_relaxed); }
+
     uint64_t GetAnsweredCount() const { return m_ullAnswered.load(std::memory_order_relaxed); }
     uint64_t GetThrottledCount() const { return m_ullThrottled.load(std::memory_order_relaxed); }
     const QueryRateSettings& GetRateSettings() const { return m_limiter.GetSettings(); }
@@ -77,4 +84,6 @@ private:
     CQueryRateLimiter m_limiter;
     std::atomic<uint64_t> m_ullAnswered{0};
     std::atomic<uint64_t> m_ullThrottled{0};
+    std::atomic<uint64_t> m_ullStalled{0};
+    std::atomic<bool> m_bServing{true};
 };

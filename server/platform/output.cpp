@@ -3,14 +3,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <time.h>
 
 namespace {
 // One lock for the log file and the line order: a line and its newline stay
 // together even if a networking thread reports something.
 std::mutex g_outputMutex;
 FILE* g_pLogFile = nullptr;
+std::string g_szLogPath;
+bool g_bLogTimestamps = false;
 OutputObserver g_observer;
+
+// "2026-05-01T18:04:09+02:00 ": the local time, ISO 8601, and a space.
+void WriteTimestamp(FILE* file)
+{
+    const time_t now = time(nullptr);
+    struct tm local {};
+    if (!localtime_r(&now, &local))
+        return;
+    char text[40];
+    if (strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0)
+        return;
+    const long offset = local.tm_gmtoff;
+    const long magnitude = offset < 0 ? -offset : offset;
+    std::fprintf(file, "%s%c%02ld:%02ld ", text, offset < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
+}
 
 void Emit(const char* text, bool toLog, bool addLineEnd = true)
 {
@@ -22,6 +41,8 @@ void Emit(const char* text, bool toLog, bool addLineEnd = true)
             std::fputc('\n', stdout);
         std::fflush(stdout);
         if (toLog && g_pLogFile) {
+            if (g_bLogTimestamps)
+                WriteTimestamp(g_pLogFile);
             std::fputs(text, g_pLogFile);
             std::fputc('\n', g_pLogFile);
             std::fflush(g_pLogFile);
@@ -103,7 +124,35 @@ bool OpenLogFile(const char* path)
     FILE* file = std::fopen(path, "a");
     std::lock_guard<std::mutex> lock(g_outputMutex);
     g_pLogFile = file;
+    g_szLogPath = path;
     return g_pLogFile != nullptr;
+}
+
+bool ReopenLogFile()
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(g_outputMutex);
+        path = g_szLogPath;
+    }
+    if (path.empty())
+        return false;
+    // The new file is open before the old one is let go: if it cannot be
+    // opened, the lines keep going where they went.
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file)
+        return false;
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    if (g_pLogFile)
+        std::fclose(g_pLogFile);
+    g_pLogFile = file;
+    return true;
+}
+
+void SetLogTimestamps(bool on)
+{
+    std::lock_guard<std::mutex> lock(g_outputMutex);
+    g_bLogTimestamps = on;
 }
 
 void CloseLogFile()

@@ -13,6 +13,14 @@ constexpr int OUTPUT_BUFFER_SIZE = 512;  // a line holds at most 511 characters
 bool OpenLogFile(const char* path);
 void CloseLogFile();
 bool IsLogFileOpen();
+// Opens the log file's path again (after it was moved away by log
+// rotation) and goes on there; false, and the lines keep going to the file
+// that was open, when it cannot be opened. Nothing is open: the last path
+// given to OpenLogFile is opened.
+bool ReopenLogFile();
+// Each log-file line starts with the local time in ISO 8601
+// ("2026-05-01T18:04:09+02:00 "); the console's lines do not.
+void SetLogTimestamps(bool on);
 
 // printf-style; the result is cut at 511 characters. One call is one line:
 // control characters other than tab are written as escapes (\n, \x1b), except

@@ -40,6 +40,18 @@ struct ServerConfig {
     int32_t nHandshakesPerAddress = 8;
     // ---- end of handshake budget ----
 
+    // ---- Running as a service (the console, the watchdog, the log) ----
+    // A named pipe the console also reads (created if missing); empty: none.
+    char szConsoleFifo[256] = "";
+    // Seconds without a finished main-loop pass before the watchdog reports
+    // a stall and the query stops answering; 0 switches the watchdog off.
+    int32_t nStallSeconds = 5;
+    // Each log-file line starts with the local time (ISO 8601).
+    bool bLogTimestamps = false;
+    // A plugin of the plugins line that fails to load ends the start-up.
+    bool bPluginsRequired = false;
+    // ---- end of running as a service ----
+
     // ---- Administrator login lockout (the admin handler's keys) ----
     // Failed administrator logins one address may make within the lockout
     // time before its logins are refused for that long (0: no per-address

@@ -38,6 +38,7 @@ CPlayer::CPlayer(CPlayerPool& pool, int slot, uint32_t key, const char* name, co
     CopyName(m_szUID, sizeof m_szUID, uid);
     CopyName(m_szUID2, sizeof m_szUID2, uid2);
     m_uLastUpdateTime = now;
+    m_uJoinTime = now;
 }
 
 // The order of everything a joining client is sent. Each step belongs to

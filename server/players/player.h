@@ -212,6 +212,7 @@ public:
     // joined: construction stamps the join time here, as if the join were
     // its first update. (Zero would report every newcomer away at once.)
     uint32_t m_uLastUpdateTime = 0;
+    uint32_t m_uJoinTime = 0;  // the tick's time when it joined
     uint32_t m_uNextSetSeq = 1;
     uint32_t m_uAckedSetSeq = 0;
     uint32_t m_auSetSeq[3] = {};

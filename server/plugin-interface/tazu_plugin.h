@@ -166,6 +166,14 @@ typedef struct ServerSettings {
 } ServerSettings;
 
 /*
+ * The identifier of OnPluginBroadcast when the server hands on an operator
+ * console line that is none of its own commands ("TCSC"): the text is the
+ * line as typed (at most 255 characters, no control characters), so a plugin
+ * can offer console commands of its own, e.g. "lua reload".
+ */
+#define TAZU_CONSOLE_BROADCAST 0x54435343u
+
+/*
  * The callbacks, in slot order: X(slot, result, name, parameters). A uint8_t
  * result is a yes/no answer (nonzero yes). Every plugin that set a callback
  * is called, in load order, also after another plugin answered 0 (except for
@@ -183,7 +191,8 @@ typedef struct ServerSettings {
     /* 2: At the end of every main-loop pass, with the seconds since the previous pass. */ \
     X(2, void, OnServerFrame, (float elapsedSeconds)) \
     /* 3: When any plugin calls BroadcastToPlugins; every plugin gets it, the sender \
-       included. */ \
+       included. The server itself raises it with TAZU_CONSOLE_BROADCAST and the whole \
+       line for an operator console line that is none of its own commands. */ \
     X(3, void, OnPluginBroadcast, (uint32_t identifier, const char* text)) \
     /* 4: A client asks to join under name, a writable buffer of nameBufferSize (24) \
        bytes: the player joins under the name it holds afterwards. password is what the \

@@ -1,7 +1,7 @@
 // Plugin functions: checkpoints and spheres (slots 242 to 254).
 // See function_table.h for how a slot is added, entity_funcs.h for the shape
 // of a slot that works on one entity.
-#include "core/server.h"
+#include "session/server_access.h"
 #include "plugins/world_entity_funcs.h"
 #include "world/checkpoint.h"
 

@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "core/server.h"
+#include "RakPeerInterface.h"
+#include "session/server_access.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 #include "plugins/entity_funcs.h"

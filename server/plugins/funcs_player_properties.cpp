@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "content/custom_weapons.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "players/player_pool.h"
 #include "players/weapon_slots.h"
 #include "plugins/entity_funcs.h"

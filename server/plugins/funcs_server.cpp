@@ -5,7 +5,8 @@
 
 #include "players/text_messages.h"
 #include "platform/output.h"
-#include "core/server.h"
+#include "platform/server_config.h"
+#include "session/server_access.h"
 #include "platform/stop_flag.h"
 #include "platform/clock.h"
 #include "players/player_pool.h"

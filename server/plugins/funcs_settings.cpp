@@ -13,7 +13,7 @@
 
 #include "content/weapon_data.h"
 #include "platform/server_config.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "plugins/function_table.h"
 #include "world/world_settings.h"
 

@@ -6,7 +6,7 @@
 // RequestFailed and changes nothing.
 #include <cstdint>
 
-#include "core/server.h"
+#include "session/server_access.h"
 #include "players/player_pool.h"
 #include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"

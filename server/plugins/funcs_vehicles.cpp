@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "content/handling_rules.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "players/player_pool.h"
 #include "plugins/entity_funcs.h"
 #include "plugins/function_table.h"

@@ -4,7 +4,7 @@
 // See function_table.h for how a slot is added.
 #include <cstdint>
 
-#include "core/server.h"
+#include "session/server_access.h"
 #include "plugins/function_table.h"
 #include "plugins/funcs_world.h"
 #include "world/checkpoint.h"
@@ -33,7 +33,7 @@ bool InPool(const TPool* pool, int32_t id)
 
 uint8_t TAZU_CALL EntityExists(int32_t entityKind, int32_t entityId)
 {
-    CServer* server = g_pServer;
+    IServer* server = g_pServer;
     bool exists = false;
     switch (entityKind) {
     case EXISTS_VEHICLE:

@@ -5,7 +5,7 @@
 // reports RequestFailed and changes nothing.
 #include <cstdint>
 
-#include "core/server.h"
+#include "session/server_access.h"
 #include "plugins/function_table.h"
 #include "plugins/funcs_world.h"
 #include "world/world_tables.h"

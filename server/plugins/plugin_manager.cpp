@@ -1,5 +1,6 @@
 #include "plugins/plugin_manager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -35,10 +36,11 @@ void CPluginManager::Reset()
 
 // ---- Loading
 
-void CPluginManager::LoadPluginList(const char* line)
+int CPluginManager::LoadPluginList(const char* line)
 {
+    int failed = 0;
     if (!line)
-        return;
+        return failed;
     char name[PLUGIN_NAME_MAX_LENGTH + 1];
     size_t length = 0;
     for (const char* p = line;; ++p) {
@@ -48,8 +50,10 @@ void CPluginManager::LoadPluginList(const char* line)
                 name[length] = '\0';
                 if (LoadPlugin(name))
                     Output("Loaded plugin: %s\n", name);
-                else
+                else {
                     Output("Failed to load plugin: %s\n", name);
+                    ++failed;
+                }
                 length = 0;
             }
             if (c == '\0')
@@ -58,6 +62,7 @@ void CPluginManager::LoadPluginList(const char* line)
             name[length++] = c;
         }
     }
+    return failed;
 }
 
 // The loader's own words say what the number cannot (a missing file or
@@ -159,6 +164,49 @@ const void* CPluginManager::GetExports(int id, size_t* size) const
     return valid ? m_apExports[id] : nullptr;
 }
 
+// ---- What the main thread is inside, for the stall watchdog
+
+namespace {
+std::atomic<int> g_nActivePlugin{-1};
+std::atomic<const char*> g_pszActiveCallback{nullptr};
+}  // namespace
+
+PluginActivity CPluginManager::GetActivity()
+{
+    PluginActivity activity;
+    activity.pluginId = g_nActivePlugin.load(std::memory_order_relaxed);
+    activity.callback = g_pszActiveCallback.load(std::memory_order_relaxed);
+    return activity;
+}
+
+// Marks one plugin call; nested calls (a plugin function that raises a
+// callback) put the outer one back when they end.
+CPluginManager::CActivity::CActivity(int pluginId, const char* callback)
+    : m_nPreviousPlugin(g_nActivePlugin.load(std::memory_order_relaxed)),
+      m_pszPreviousCallback(g_pszActiveCallback.load(std::memory_order_relaxed))
+{
+    g_nActivePlugin.store(pluginId, std::memory_order_relaxed);
+    g_pszActiveCallback.store(callback, std::memory_order_relaxed);
+}
+
+void CPluginManager::CActivity::End()
+{
+    if (m_bEnded)
+        return;
+    m_bEnded = true;
+    g_nActivePlugin.store(m_nPreviousPlugin, std::memory_order_relaxed);
+    g_pszActiveCallback.store(m_pszPreviousCallback, std::memory_order_relaxed);
+}
+
+bool CPluginManager::ListensToBroadcasts() const
+{
+    for (int i = 0; i < m_nCount; ++i) {
+        if (m_aCallbacks[i].OnPluginBroadcast)
+            return true;
+    }
+    return false;
+}
+
 // ---- Dispatch
 //
 // Every helper reads the callback pointer afresh for each plugin and each
@@ -183,12 +231,15 @@ bool Invoke(Fn fn, Args... args)
 // No entity involved: every plugin is called; the result is the and of all
 // answers.
 template <typename Fn, typename... Args>
-bool CPluginManager::RaiseOnAll(Fn PluginCallbacks::*slot, Args... args)
+bool CPluginManager::RaiseOnAll(const char* callback, Fn PluginCallbacks::*slot, Args... args)
 {
     bool result = true;
     for (int i = 0; i < m_nCount; ++i) {
         Fn fn = m_aCallbacks[i].*slot;
-        if (fn && !Invoke(fn, args...))
+        if (!fn)
+            continue;
+        CActivity activity(i, callback);
+        if (!Invoke(fn, args...))
             result = false;
     }
     return result;
@@ -203,7 +254,8 @@ bool CPluginManager::RaiseOnAll(Fn PluginCallbacks::*slot, Args... args)
 // dispatch by being pending: otherwise only the first plugin would hear of
 // the event. Only a deletion requested during the dispatch does.
 template <typename Fn, typename... Args>
-bool CPluginManager::RaiseGuarded(Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* second, Args... args)
+bool CPluginManager::RaiseGuarded(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject,
+                                 IRefCounter* second, Args... args)
 {
     const bool subjectWasPending = subject && subject->IsPendingDelete();
     const bool secondWasPending = second && second->IsPendingDelete();
@@ -214,8 +266,10 @@ bool CPluginManager::RaiseGuarded(Fn PluginCallbacks::*slot, IRefCounter* subjec
             continue;
         CEntityHold subjectHold(subject);
         CEntityHold secondHold(second);
+        CActivity activity(i, callback);
         if (!Invoke(fn, args...))
             result = false;
+        activity.End();
         // Release both before looking at either: a destroyed entity must not
         // be touched again, the other must not stay held.
         const bool subjectGone = subjectHold.Release();
@@ -232,33 +286,37 @@ bool CPluginManager::RaiseGuarded(Fn PluginCallbacks::*slot, IRefCounter* subjec
 // The entity is held for the whole dispatch and every plugin is called,
 // whatever happens to it; the last unlock may complete its deletion.
 template <typename Fn, typename... Args>
-bool CPluginManager::RaiseHeld(Fn PluginCallbacks::*slot, IRefCounter* held, Args... args)
+bool CPluginManager::RaiseHeld(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* held, Args... args)
 {
     CEntityHold hold(held);
-    return RaiseOnAll(slot, args...);
+    return RaiseOnAll(callback, slot, args...);
 }
 
 // The subject is guarded per call as in RaiseGuarded; a second entity is held
 // for the whole dispatch and its deletion does not end it.
 template <typename Fn, typename... Args>
-bool CPluginManager::RaiseGuardedHolding(Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held,
-                                         Args... args)
+bool CPluginManager::RaiseGuardedHolding(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject,
+                                         IRefCounter* held, Args... args)
 {
     CEntityHold hold(held);
-    return RaiseGuarded(slot, subject, nullptr, args...);
+    return RaiseGuarded(callback, slot, subject, nullptr, args...);
 }
 
 // Locked and unlocked around each call, every plugin called: for an entity
 // that is already on its way out.
 template <typename Fn, typename... Args>
-void CPluginManager::RaiseLockedEachCall(Fn PluginCallbacks::*slot, IRefCounter* entity, Args... args)
+void CPluginManager::RaiseLockedEachCall(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* entity,
+                                         Args... args)
 {
     for (int i = 0; i < m_nCount; ++i) {
         Fn fn = m_aCallbacks[i].*slot;
         if (!fn)
             continue;
         CEntityHold hold(entity);
-        Invoke(fn, args...);
+        {
+            CActivity activity(i, callback);
+            Invoke(fn, args...);
+        }
         // Normally the entity is inside its destructor and cannot go twice;
         // should a caller raise this for a live one that a plugin deletes,
         // the rest still hear of it, without the entity.
@@ -269,12 +327,18 @@ void CPluginManager::RaiseLockedEachCall(Fn PluginCallbacks::*slot, IRefCounter*
 
 // ---- The 44 dispatchers, in slot order.
 
+// A callback's name (what the stall watchdog reports) and its slot.
+#define SLOT(name) #name, &PluginCallbacks::name
+
 bool CPluginManager::OnServerInitialise()
 {
     // Unlike the other yes/no events, the first refusal ends the dispatch.
     for (int i = 0; i < m_nCount; ++i) {
         auto fn = m_aCallbacks[i].OnServerInitialise;
-        if (fn && fn() == 0) {
+        if (!fn)
+            continue;
+        CActivity activity(i, "OnServerInitialise");
+        if (fn() == 0) {
             Output("Plugin error >> '%.31s' refused to initialise (OnServerInitialise returned 0).", m_aInfo[i].name);
             return false;
         }
@@ -284,238 +348,240 @@ bool CPluginManager::OnServerInitialise()
 
 void CPluginManager::OnServerShutdown()
 {
-    RaiseOnAll(&PluginCallbacks::OnServerShutdown);
+    RaiseOnAll(SLOT(OnServerShutdown));
 }
 
 void CPluginManager::OnServerFrame(float elapsedSeconds)
 {
-    RaiseOnAll(&PluginCallbacks::OnServerFrame, elapsedSeconds);
+    RaiseOnAll(SLOT(OnServerFrame), elapsedSeconds);
 }
 
 void CPluginManager::OnPluginBroadcast(uint32_t identifier, const char* text)
 {
-    RaiseOnAll(&PluginCallbacks::OnPluginBroadcast, identifier, text);
+    RaiseOnAll(SLOT(OnPluginBroadcast), identifier, text);
 }
 
 bool CPluginManager::OnConnectionRequest(char* name, size_t nameBufferSize, const char* password,
                                          const char* address)
 {
-    return RaiseOnAll(&PluginCallbacks::OnConnectionRequest, name, nameBufferSize, password, address);
+    return RaiseOnAll(SLOT(OnConnectionRequest), name, nameBufferSize, password, address);
 }
 
 void CPluginManager::OnClientData(IRefCounter* player, int32_t playerId, const uint8_t* data, size_t length)
 {
-    RaiseHeld(&PluginCallbacks::OnClientData, player, playerId, data, length);
+    RaiseHeld(SLOT(OnClientData), player, playerId, data, length);
 }
 
 void CPluginManager::OnPlayerConnect(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerConnect, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerConnect), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerDisconnect(IRefCounter* player, int32_t playerId, int32_t reason)
 {
-    RaiseLockedEachCall(&PluginCallbacks::OnPlayerDisconnect, player, playerId, reason);
+    RaiseLockedEachCall(SLOT(OnPlayerDisconnect), player, playerId, reason);
 }
 
 bool CPluginManager::OnPlayerRequestClass(IRefCounter* player, int32_t playerId, int32_t classIndex)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPlayerRequestClass, player, nullptr, playerId, classIndex);
+    return RaiseGuarded(SLOT(OnPlayerRequestClass), player, nullptr, playerId, classIndex);
 }
 
 bool CPluginManager::OnPlayerRequestSpawn(IRefCounter* player, int32_t playerId)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPlayerRequestSpawn, player, nullptr, playerId);
+    return RaiseGuarded(SLOT(OnPlayerRequestSpawn), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerSpawn(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerSpawn, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerSpawn), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerDeath(IRefCounter* player, int32_t playerId, IRefCounter* killer, int32_t killerId,
                                    int32_t reason, int32_t bodyPart)
 {
-    RaiseGuardedHolding(&PluginCallbacks::OnPlayerDeath, player, killer, playerId, killerId, reason, bodyPart);
+    RaiseGuardedHolding(SLOT(OnPlayerDeath), player, killer, playerId, killerId, reason, bodyPart);
 }
 
 void CPluginManager::OnPlayerUpdate(IRefCounter* player, int32_t playerId, int32_t updateType)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerUpdate, player, nullptr, playerId, updateType);
+    RaiseGuarded(SLOT(OnPlayerUpdate), player, nullptr, playerId, updateType);
 }
 
 bool CPluginManager::OnPlayerRequestEnterVehicle(IRefCounter* player, int32_t playerId, IRefCounter* vehicle,
                                                  int32_t vehicleId, int32_t slotIndex)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPlayerRequestEnterVehicle, player, vehicle, playerId, vehicleId,
+    return RaiseGuarded(SLOT(OnPlayerRequestEnterVehicle), player, vehicle, playerId, vehicleId,
                         slotIndex);
 }
 
 void CPluginManager::OnPlayerEnterVehicle(IRefCounter* player, int32_t playerId, IRefCounter* vehicle,
                                           int32_t vehicleId, int32_t slotIndex)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerEnterVehicle, player, vehicle, playerId, vehicleId, slotIndex);
+    RaiseGuarded(SLOT(OnPlayerEnterVehicle), player, vehicle, playerId, vehicleId, slotIndex);
 }
 
 void CPluginManager::OnPlayerExitVehicle(IRefCounter* player, int32_t playerId, IRefCounter* vehicle,
                                          int32_t vehicleId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerExitVehicle, player, vehicle, playerId, vehicleId);
+    RaiseGuarded(SLOT(OnPlayerExitVehicle), player, vehicle, playerId, vehicleId);
 }
 
 void CPluginManager::OnPlayerNameChange(IRefCounter* player, int32_t playerId, const char* oldName,
                                         const char* newName)
 {
-    RaiseHeld(&PluginCallbacks::OnPlayerNameChange, player, playerId, oldName, newName);
+    RaiseHeld(SLOT(OnPlayerNameChange), player, playerId, oldName, newName);
 }
 
 void CPluginManager::OnPlayerStateChange(IRefCounter* player, int32_t playerId, int32_t oldState, int32_t newState)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerStateChange, player, nullptr, playerId, oldState, newState);
+    RaiseGuarded(SLOT(OnPlayerStateChange), player, nullptr, playerId, oldState, newState);
 }
 
 void CPluginManager::OnPlayerActionChange(IRefCounter* player, int32_t playerId, int32_t oldAction,
                                           int32_t newAction)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerActionChange, player, nullptr, playerId, oldAction, newAction);
+    RaiseGuarded(SLOT(OnPlayerActionChange), player, nullptr, playerId, oldAction, newAction);
 }
 
 void CPluginManager::OnPlayerBurningChange(IRefCounter* player, int32_t playerId, bool isBurning)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerBurningChange, player, nullptr, playerId, uint8_t(isBurning ? 1 : 0));
+    RaiseGuarded(SLOT(OnPlayerBurningChange), player, nullptr, playerId, uint8_t(isBurning ? 1 : 0));
 }
 
 void CPluginManager::OnPlayerCrouchChange(IRefCounter* player, int32_t playerId, bool isCrouching)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerCrouchChange, player, nullptr, playerId, uint8_t(isCrouching ? 1 : 0));
+    RaiseGuarded(SLOT(OnPlayerCrouchChange), player, nullptr, playerId, uint8_t(isCrouching ? 1 : 0));
 }
 
 void CPluginManager::OnPlayerKeysChange(IRefCounter* player, int32_t playerId, uint32_t oldKeys, uint32_t newKeys)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerKeysChange, player, nullptr, playerId, oldKeys, newKeys);
+    RaiseGuarded(SLOT(OnPlayerKeysChange), player, nullptr, playerId, oldKeys, newKeys);
 }
 
 void CPluginManager::OnPlayerBeginTyping(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerBeginTyping, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerBeginTyping), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerEndTyping(IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerEndTyping, player, nullptr, playerId);
+    RaiseGuarded(SLOT(OnPlayerEndTyping), player, nullptr, playerId);
 }
 
 void CPluginManager::OnPlayerAwayChange(IRefCounter* player, int32_t playerId, bool isAway)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerAwayChange, player, nullptr, playerId, uint8_t(isAway ? 1 : 0));
+    RaiseGuarded(SLOT(OnPlayerAwayChange), player, nullptr, playerId, uint8_t(isAway ? 1 : 0));
 }
 
 bool CPluginManager::OnPlayerChat(IRefCounter* player, int32_t playerId, const char* message)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPlayerChat, player, nullptr, playerId, message);
+    return RaiseGuarded(SLOT(OnPlayerChat), player, nullptr, playerId, message);
 }
 
 bool CPluginManager::OnPlayerCommand(IRefCounter* player, int32_t playerId, const char* command)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPlayerCommand, player, nullptr, playerId, command);
+    return RaiseGuarded(SLOT(OnPlayerCommand), player, nullptr, playerId, command);
 }
 
 bool CPluginManager::OnPlayerPrivateMessage(IRefCounter* player, int32_t playerId, int32_t targetPlayerId,
                                             const char* message)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPlayerPrivateMessage, player, nullptr, playerId, targetPlayerId,
+    return RaiseGuarded(SLOT(OnPlayerPrivateMessage), player, nullptr, playerId, targetPlayerId,
                         message);
 }
 
 void CPluginManager::OnPlayerKeyBindDown(IRefCounter* player, int32_t playerId, int32_t bindId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerKeyBindDown, player, nullptr, playerId, bindId);
+    RaiseGuarded(SLOT(OnPlayerKeyBindDown), player, nullptr, playerId, bindId);
 }
 
 void CPluginManager::OnPlayerKeyBindUp(IRefCounter* player, int32_t playerId, int32_t bindId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPlayerKeyBindUp, player, nullptr, playerId, bindId);
+    RaiseGuarded(SLOT(OnPlayerKeyBindUp), player, nullptr, playerId, bindId);
 }
 
 void CPluginManager::OnPlayerSpectate(IRefCounter* player, int32_t playerId, IRefCounter* target,
                                       int32_t targetPlayerId)
 {
-    RaiseGuardedHolding(&PluginCallbacks::OnPlayerSpectate, player, target, playerId, targetPlayerId);
+    RaiseGuardedHolding(SLOT(OnPlayerSpectate), player, target, playerId, targetPlayerId);
 }
 
 void CPluginManager::OnPlayerClientText(IRefCounter* player, int32_t playerId, const char* text)
 {
-    RaiseHeld(&PluginCallbacks::OnPlayerClientText, player, playerId, text);
+    RaiseHeld(SLOT(OnPlayerClientText), player, playerId, text);
 }
 
 void CPluginManager::OnVehicleUpdate(IRefCounter* vehicle, int32_t vehicleId, int32_t updateType)
 {
-    RaiseGuarded(&PluginCallbacks::OnVehicleUpdate, vehicle, nullptr, vehicleId, updateType);
+    RaiseGuarded(SLOT(OnVehicleUpdate), vehicle, nullptr, vehicleId, updateType);
 }
 
 void CPluginManager::OnVehicleExplode(IRefCounter* vehicle, int32_t vehicleId)
 {
-    RaiseGuarded(&PluginCallbacks::OnVehicleExplode, vehicle, nullptr, vehicleId);
+    RaiseGuarded(SLOT(OnVehicleExplode), vehicle, nullptr, vehicleId);
 }
 
 void CPluginManager::OnVehicleRespawn(IRefCounter* vehicle, int32_t vehicleId)
 {
-    RaiseGuarded(&PluginCallbacks::OnVehicleRespawn, vehicle, nullptr, vehicleId);
+    RaiseGuarded(SLOT(OnVehicleRespawn), vehicle, nullptr, vehicleId);
 }
 
 void CPluginManager::OnObjectShot(IRefCounter* object, int32_t objectId, IRefCounter* player, int32_t playerId,
                                   int32_t weaponId)
 {
-    RaiseGuardedHolding(&PluginCallbacks::OnObjectShot, object, player, objectId, playerId, weaponId);
+    RaiseGuardedHolding(SLOT(OnObjectShot), object, player, objectId, playerId, weaponId);
 }
 
 void CPluginManager::OnObjectTouched(IRefCounter* object, int32_t objectId, IRefCounter* player, int32_t playerId)
 {
-    RaiseGuardedHolding(&PluginCallbacks::OnObjectTouched, object, player, objectId, playerId);
+    RaiseGuardedHolding(SLOT(OnObjectTouched), object, player, objectId, playerId);
 }
 
 bool CPluginManager::OnPickupPickAttempt(IRefCounter* pickup, int32_t pickupId, IRefCounter* player,
                                          int32_t playerId)
 {
-    return RaiseGuarded(&PluginCallbacks::OnPickupPickAttempt, pickup, player, pickupId, playerId);
+    return RaiseGuarded(SLOT(OnPickupPickAttempt), pickup, player, pickupId, playerId);
 }
 
 void CPluginManager::OnPickupPicked(IRefCounter* pickup, int32_t pickupId, IRefCounter* player, int32_t playerId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPickupPicked, pickup, player, pickupId, playerId);
+    RaiseGuarded(SLOT(OnPickupPicked), pickup, player, pickupId, playerId);
 }
 
 void CPluginManager::OnPickupRespawn(IRefCounter* pickup, int32_t pickupId)
 {
-    RaiseGuarded(&PluginCallbacks::OnPickupRespawn, pickup, nullptr, pickupId);
+    RaiseGuarded(SLOT(OnPickupRespawn), pickup, nullptr, pickupId);
 }
 
 void CPluginManager::OnCheckpointEntered(IRefCounter* checkpoint, int32_t checkpointId, IRefCounter* player,
                                          int32_t playerId)
 {
-    RaiseGuardedHolding(&PluginCallbacks::OnCheckpointEntered, checkpoint, player, checkpointId, playerId);
+    RaiseGuardedHolding(SLOT(OnCheckpointEntered), checkpoint, player, checkpointId, playerId);
 }
 
 void CPluginManager::OnCheckpointExited(IRefCounter* checkpoint, int32_t checkpointId, IRefCounter* player,
                                         int32_t playerId)
 {
-    RaiseGuardedHolding(&PluginCallbacks::OnCheckpointExited, checkpoint, player, checkpointId, playerId);
+    RaiseGuardedHolding(SLOT(OnCheckpointExited), checkpoint, player, checkpointId, playerId);
 }
 
 void CPluginManager::OnEntityCreatedOrDeleted(int32_t entityKind, int32_t entityId, bool isDeleted)
 {
-    RaiseOnAll(&PluginCallbacks::OnEntityCreatedOrDeleted, entityKind, entityId, uint8_t(isDeleted ? 1 : 0));
+    RaiseOnAll(SLOT(OnEntityCreatedOrDeleted), entityKind, entityId, uint8_t(isDeleted ? 1 : 0));
 }
 
 void CPluginManager::OnEntityCreated(IRefCounter* entity, int32_t entityKind, int32_t entityId)
 {
-    RaiseGuarded(&PluginCallbacks::OnEntityCreatedOrDeleted, entity, nullptr, entityKind, entityId, uint8_t(0));
+    RaiseGuarded(SLOT(OnEntityCreatedOrDeleted), entity, nullptr, entityKind, entityId, uint8_t(0));
 }
 
 void CPluginManager::OnPerformanceReport(size_t entryCount, const char* const* descriptions,
                                          const uint64_t* microseconds)
 {
     // The interface predates const-correct pointer tables; plugins only read.
-    RaiseOnAll(&PluginCallbacks::OnPerformanceReport, entryCount, const_cast<const char**>(descriptions),
+    RaiseOnAll(SLOT(OnPerformanceReport), entryCount, const_cast<const char**>(descriptions),
                microseconds);
 }
+
+#undef SLOT

@@ -22,6 +22,13 @@ constexpr int MAX_PLUGINS = 50;
 // Names on the plugins line keep at most this many characters.
 constexpr size_t PLUGIN_NAME_MAX_LENGTH = sizeof(PluginInfo::name) - 1;
 
+// Which plugin callback the main thread is inside (read by the stall
+// watchdog on its own thread): no plugin is -1 and a null callback.
+struct PluginActivity {
+    int pluginId = -1;
+    const char* callback = nullptr;
+};
+
 // The process-wide plugin manager (created on first use, never destroyed).
 class CPluginManager;
 CPluginManager& PluginManager();
@@ -100,7 +107,8 @@ public:
     // Loads every plugin named on a configuration "plugins" line (names end
     // at a space, a tab or the end; each is cut to 31 characters), in order,
     // reporting "Loaded plugin: NAME" or "Failed to load plugin: NAME".
-    void LoadPluginList(const char* line);
+    // Returns how many failed to load.
+    int LoadPluginList(const char* line);
     // Loads plugins/NAME.so (NAME cut to 31 characters) and registers it
     // under the next id. Nonzero on success, 0 on failure (reported on
     // standard output with the reason). The library stays loaded once its
@@ -125,23 +133,45 @@ public:
     // The one table every plugin receives.
     PluginFuncs* GetFunctions() { return &m_funcs; }
 
+    // Whether any plugin has set OnPluginBroadcast.
+    bool ListensToBroadcasts() const;
+    // The callback being run (safe to call from any thread). The name stays
+    // valid; the plugin id may be read with GetInfo on the main thread only.
+    static PluginActivity GetActivity();
+
     // Tests only: forgets every plugin without unloading any library, so an
     // in-process server can load a fresh set.
     void Reset();
 
 private:
+    class CActivity {
+    public:
+        CActivity(int pluginId, const char* callback);
+        ~CActivity() { End(); }
+        CActivity(const CActivity&) = delete;
+        CActivity& operator=(const CActivity&) = delete;
+        void End();
+
+    private:
+        int m_nPreviousPlugin;
+        const char* m_pszPreviousCallback;
+        bool m_bEnded = false;
+    };
+
     static void ReportLoaderReason();
     // Dispatch helpers: one per way of protecting the entities named.
     template <typename Fn, typename... Args>
-    bool RaiseOnAll(Fn PluginCallbacks::*slot, Args... args);
+    bool RaiseOnAll(const char* callback, Fn PluginCallbacks::*slot, Args... args);
     template <typename Fn, typename... Args>
-    bool RaiseGuarded(Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* second, Args... args);
+    bool RaiseGuarded(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* second,
+                      Args... args);
     template <typename Fn, typename... Args>
-    bool RaiseHeld(Fn PluginCallbacks::*slot, IRefCounter* held, Args... args);
+    bool RaiseHeld(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* held, Args... args);
     template <typename Fn, typename... Args>
-    bool RaiseGuardedHolding(Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held, Args... args);
+    bool RaiseGuardedHolding(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* subject, IRefCounter* held,
+                             Args... args);
     template <typename Fn, typename... Args>
-    void RaiseLockedEachCall(Fn PluginCallbacks::*slot, IRefCounter* entity, Args... args);
+    void RaiseLockedEachCall(const char* callback, Fn PluginCallbacks::*slot, IRefCounter* entity, Args... args);
 
     // Index i of every array belongs to plugin id i.
     int32_t m_nCount = 0;

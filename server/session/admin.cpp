@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/server_config.h"
-#include "core/server.h"
 #include "net/connection_guard.h"
 #include "net/network.h"
+#include "session/server_access.h"
 #include "session/admin_lockout.h"
 #include "platform/output.h"
 #include "players/player_pool.h"

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/server.h"
+#include "net/message_sink.h"
+#include "session/server_access.h"
 #include "entities/entity_hold.h"
 #include "net/network.h"
 #include "platform/output.h"

@@ -3,7 +3,7 @@
 #include "RakPeerInterface.h"
 #include "content/downloads.h"
 #include "content/server_content.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "net/network.h"
 #include "players/player_pool.h"
 

@@ -8,7 +8,7 @@
 
 #include "shared/wire.h"
 
-class CServer;
+class IServer;
 class CPlayer;
 
 // What a handler needs before it is called.
@@ -20,7 +20,7 @@ enum class HandlerNeeds : uint8_t {
 };
 
 struct HandlerContext {
-    CServer& server;
+    IServer& server;
     int slot;        // the sender's connection index (its player id), -1 for none
     int receivedId;  // the identifier as it arrived (for 145, which RakNet notice it was)
     uint32_t now;    // the tick's time

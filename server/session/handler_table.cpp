@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "core/server.h"
+#include "session/server_access.h"
 #include "net/network.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
@@ -80,7 +80,7 @@ constexpr size_t HANDLER_ENTRY_COUNT = sizeof g_aMessageHandlers / sizeof g_aMes
 // False when the slot is in the state its message needs. Otherwise the
 // connection goes, silently, after a line giving `wrongState` when it is in
 // the other state and `unknown` when the slot holds no connection at all.
-bool KickUnlessInState(CServer& server, int slot, uint8_t needed, const char* wrongState, const char* unknown)
+bool KickUnlessInState(IServer& server, int slot, uint8_t needed, const char* wrongState, const char* unknown)
 {
     const uint8_t state = server.GetConnectionState(slot);
     if (state == needed)
@@ -92,7 +92,7 @@ bool KickUnlessInState(CServer& server, int slot, uint8_t needed, const char* wr
 
 // False when the message is to be dropped (and the connection has been
 // dealt with).
-bool PassesStateCheck(CServer& server, int slot, HandlerNeeds needs)
+bool PassesStateCheck(IServer& server, int slot, HandlerNeeds needs)
 {
     switch (needs) {
     case HandlerNeeds::Nothing:
@@ -108,7 +108,7 @@ bool PassesStateCheck(CServer& server, int slot, HandlerNeeds needs)
                               "no record of such connection ID exists.");
 }
 
-CPlayer* PlayerFor(CServer& server, int slot, HandlerNeeds needs)
+CPlayer* PlayerFor(IServer& server, int slot, HandlerNeeds needs)
 {
     const CPlayerPool* pool = server.GetPlayerPool();
     if (!pool)
@@ -122,7 +122,7 @@ CPlayer* PlayerFor(CServer& server, int slot, HandlerNeeds needs)
 
 void Run(const MessageHandlerEntry& entry, int slot, int receivedId, const uint8_t* payload, int length)
 {
-    CServer* server = g_pServer;
+    IServer* server = g_pServer;
     if (!server || !PassesStateCheck(*server, slot, entry.eNeeds))
         return;
     CPlayer* player = PlayerFor(*server, slot, entry.eNeeds);

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/server.h"
+#include "net/message_sink.h"
+#include "session/server_access.h"
 #include "net/network.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
@@ -29,8 +30,8 @@ void CopyField(char* out, size_t capacity, const std::string& text)
 }
 
 // 176 with the code, the operator's line, then the connection goes.
-void RefuseJoin(CServer& server, int slot, uint8_t code, const char* format, ...) __attribute__((format(printf, 4, 5)));
-void RefuseJoin(CServer& server, int slot, uint8_t code, const char* format, ...)
+void RefuseJoin(IServer& server, int slot, uint8_t code, const char* format, ...) __attribute__((format(printf, 4, 5)));
+void RefuseJoin(IServer& server, int slot, uint8_t code, const char* format, ...)
 {
     BitWriter out;
     out.WriteU8(MSG_JOIN_REFUSED);
@@ -57,7 +58,7 @@ std::string ReadCappedText(BitReader& in, uint8_t cap)
 
 void HandleJoinRequest(HandlerContext& context)
 {
-    CServer& server = context.server;
+    IServer& server = context.server;
     const int slot = context.slot;
     BitReader& in = context.in;
     const uint32_t magic = in.ReadU32();

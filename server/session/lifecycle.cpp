@@ -1,7 +1,7 @@
 #include "session/lifecycle.h"
 
 #include "MessageIdentifiers.h"
-#include "core/server.h"
+#include "session/server_access.h"
 #include "net/connection_guard.h"
 #include "net/network.h"
 #include "platform/output.h"
@@ -26,7 +26,7 @@ void HandleConnectionOpened(HandlerContext& context)
     const int slot = context.slot;
     if (!CConnectionTable::IsValidSlot(slot))
         return;
-    CServer& server = context.server;
+    IServer& server = context.server;
     CConnectionTable& connections = server.GetConnections();
     connections.SetState(slot, CONNECTION_CONNECTED);
     connections.SetDeadline(slot, context.now + IDENTIFICATION_DEADLINE_MS);

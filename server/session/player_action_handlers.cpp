@@ -1,7 +1,7 @@
 // The discrete actions a client reports: typing, the scoreboard request,
 // three short relays, shots, projectiles, a dropped weapon and the client's
 // own 64-bit value.
-#include "core/server.h"
+#include "session/server_access.h"
 #include "entities/entity_hold.h"
 #include "net/message_sink.h"
 #include "net/network.h"
@@ -16,7 +16,7 @@ namespace {
 
 // To every player that has `subject` streamed in; `alsoSubject` adds the
 // subject itself, last.
-void SendToViewers(CServer& server, CPlayer& subject, const BitWriter& out, int reliability, bool alsoSubject)
+void SendToViewers(IServer& server, CPlayer& subject, const BitWriter& out, int reliability, bool alsoSubject)
 {
     IMessageSink& sink = server.GetSink();
     if (IPlayerStreaming* streaming = server.GetPlayerPool()->GetStreaming()) {
@@ -44,7 +44,7 @@ void RelayBytes(HandlerContext& context, int relayId, bool withValue, int byteCo
 
 }  // namespace
 
-void SendScoreboard(CServer& server, CPlayer& requester)
+void SendScoreboard(IServer& server, CPlayer& requester)
 {
     const CPlayerPool& pool = *server.GetPlayerPool();
     CNetwork* network = server.GetNetwork();

@@ -2,7 +2,8 @@
 // relayed from here; the player tick relays the latest one once.
 #include "session/player_sync_handlers.h"
 
-#include "core/server.h"
+#include "platform/server_config.h"
+#include "session/server_access.h"
 #include "entities/entity_hold.h"
 #include "players/player_pool.h"
 #include "shared/sync_records.h"

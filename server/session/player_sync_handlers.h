@@ -25,4 +25,4 @@ void HandleClientValue(HandlerContext& context);  // 185
 
 // 197 to the requester: every player's slot, score and ping, and their
 // addresses only when the requester is an administrator.
-void SendScoreboard(CServer& server, CPlayer& requester);
+void SendScoreboard(IServer& server, CPlayer& requester);

@@ -1,6 +1,6 @@
 #include "session/vehicle_handlers.h"
 
-#include "core/server.h"
+#include "session/server_access.h"
 #include "world/vehicle.h"
 #include "world/vehicle_requests.h"
 

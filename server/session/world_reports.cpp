@@ -1,6 +1,6 @@
 #include "session/world_reports.h"
 
-#include "core/server.h"
+#include "session/server_access.h"
 #include "entities/entity_hold.h"
 #include "players/player.h"
 #include "plugins/plugin_manager.h"

@@ -23,6 +23,7 @@
 #include "platform/sleep.h"
 #include "shared/message_ids.h"
 #include "support/files.h"
+#include "support/server_process.h"
 #include "support/player_state_messages.h"
 #include "support/server_messages.h"
 #include "support/spawn_client.h"
@@ -40,152 +41,6 @@ const char* const kBuildFile = "server64.cfg";
 #endif
 
 constexpr int kWaitMs = 15000;  // generous: sanitizer builds on two cores
-
-// A moment `ms` of real time ahead: waits end on it, not on a count of
-// passes or pauses, which a busy machine stretches unevenly.
-class Deadline {
-public:
-    explicit Deadline(int ms = kWaitMs) : m_at(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms)) {}
-    bool Passed() const { return std::chrono::steady_clock::now() >= m_at; }
-
-private:
-    std::chrono::steady_clock::time_point m_at;
-};
-
-// A UDP socket bound to 0.0.0.0 on a free port (0 = pick one).
-class UdpSocket {
-public:
-    explicit UdpSocket(uint16_t port = 0)
-    {
-        m_nFd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr.sin_port = htons(port);
-        if (m_nFd < 0 || bind(m_nFd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0)
-            return;
-        socklen_t length = sizeof(addr);
-        if (getsockname(m_nFd, reinterpret_cast<sockaddr*>(&addr), &length) == 0)
-            m_usPort = ntohs(addr.sin_port);
-    }
-    ~UdpSocket()
-    {
-        if (m_nFd >= 0)
-            close(m_nFd);
-    }
-    uint16_t Port() const { return m_usPort; }
-
-private:
-    int m_nFd = -1;
-    uint16_t m_usPort = 0;
-};
-
-std::vector<uint16_t> FreePorts(int count)
-{
-    // All held at once so they differ, then released for the server.
-    std::vector<std::unique_ptr<UdpSocket>> held;
-    std::vector<uint16_t> ports;
-    for (int i = 0; i < count; ++i) {
-        held.push_back(std::make_unique<UdpSocket>());
-        ports.push_back(held.back()->Port());
-    }
-    return ports;
-}
-
-class ServerProcess {
-public:
-    ServerProcess() = default;
-    ~ServerProcess()
-    {
-        if (m_nPid > 0) {
-            kill(m_nPid, SIGKILL);
-            waitpid(m_nPid, nullptr, 0);
-        }
-    }
-    const std::string& Dir() const { return m_dir.Path(); }
-    void Write(const std::string& name, const std::string& content) const { m_dir.Write(name, content); }
-
-    // Starts the server; `allowRoot` passes -allow-server-runas-root (CI
-    // runs as root).
-    bool Start(std::vector<std::string> args, bool allowRoot = true)
-    {
-        if (!m_dir.Ok())
-            return false;
-        if (allowRoot)
-            args.insert(args.begin(), "-allow-server-runas-root");
-        std::vector<std::string> all{TAZU_SERVER_BINARY};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const std::string out = Dir() + "/stdout.txt";
-
-        m_nPid = fork();
-        if (m_nPid == 0) {
-            if (chdir(Dir().c_str()) != 0)
-                _exit(120);
-            const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int nullFd = open("/dev/null", O_RDONLY);
-            if (fd < 0 || nullFd < 0)
-                _exit(121);
-            dup2(nullFd, STDIN_FILENO);
-            dup2(fd, STDOUT_FILENO);
-            dup2(fd, STDERR_FILENO);
-            execv(argv[0], argv.data());
-            _exit(122);
-        }
-        return m_nPid > 0;
-    }
-
-    std::string Stdout() const { return ReadFile(Dir() + "/stdout.txt"); }
-    std::string Log() const { return ReadFile(Dir() + "/server_log.txt"); }
-
-    // True once stdout holds `text`; false when the deadline passes or the
-    // process has ended without printing it.
-    bool WaitForStdout(const std::string& text, int timeoutMs = kWaitMs)
-    {
-        for (const Deadline deadline(timeoutMs); !deadline.Passed(); SleepMilliseconds(10)) {
-            if (Stdout().find(text) != std::string::npos)
-                return true;
-            if (HasExited())
-                return Stdout().find(text) != std::string::npos;
-        }
-        return Stdout().find(text) != std::string::npos;
-    }
-
-    void Signal(int signalNumber) const
-    {
-        if (m_nPid > 0)
-            kill(m_nPid, signalNumber);
-    }
-
-    // The exit code, or -1 if it did not end in time (or ended by a signal).
-    int WaitForExit(int timeoutMs = kWaitMs)
-    {
-        for (const Deadline deadline(timeoutMs); !deadline.Passed(); SleepMilliseconds(10))
-            if (HasExited())
-                return m_nExitCode;
-        return HasExited() ? m_nExitCode : -1;
-    }
-
-private:
-    bool HasExited()
-    {
-        if (m_nPid <= 0)
-            return true;
-        int status = 0;
-        if (waitpid(m_nPid, &status, WNOHANG) != m_nPid)
-            return false;
-        m_nPid = -1;
-        m_nExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return true;
-    }
-
-    TempDir m_dir{"tazu-binary"};
-    pid_t m_nPid = -1;
-    int m_nExitCode = -1;
-};
 
 std::string StartedLines(int port, int maxPlayers)
 {
@@ -539,20 +394,9 @@ TEST(ServerProcess, StoreIsScannedAnnouncedAndDownloaded)
 
 // ---- Two clients playing on the real server
 
-// Joins and waits until the player's own connect line has arrived: the
-// player's slot (the low byte of its key), or -1.
 int Join(TestClient& client, uint16_t port, const std::string& name)
 {
-    if (client.Connect(port) != ConnectResult::Connected)
-        return -1;
-    JoinRequest request;
-    request.name = name;
-    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(request));
-    const auto info = client.WaitFor(MSG_SERVER_INFO, kWaitMs);
-    ServerInfoMsg decoded;
-    if (!info || !Decode(info->payload, decoded) || !client.WaitFor(MSG_CLIENT_MESSAGE, kWaitMs))
-        return -1;
-    return static_cast<int>(decoded.key & 0xFF);
+    return JoinRealServer(client, port, name, kWaitMs);
 }
 
 bool Spawn(TestClient& client)

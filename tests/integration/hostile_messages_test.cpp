@@ -110,7 +110,7 @@ protected:
     // Both ends of one case's client, for failure messages.
     std::string Describe(const Case& c, size_t i)
     {
-        std::string text = c.Describe() + ": client " + std::to_string(i) + " " + m_fleet[i]->Describe();
+        std::string text = "client " + std::to_string(i) + " (case " + c.Describe() + "): " + m_fleet[i]->Describe();
         const int index = ServerIndexOf(*m_fleet[i]);
         if (index < 0)
             return text + "; the server holds no connection of it";

@@ -1,9 +1,9 @@
 // The session journal end to end: a short session of real clients recorded
-// by an in-process server (join, spawn, drive, chat, a death, an
-// administrator's kick) replays with no difference; a handler that behaves
-// otherwise is caught at the pass where it first matters; a replay refuses
-// plugins and scripts other than the recorded ones; no password reaches the
-// file.
+// by an in-process server (join, spawn, drive, a console line, chat, a
+// death, an administrator's kick) replays with no difference, the console
+// line run again; a handler that behaves otherwise is caught at the pass
+// where it first matters; a replay refuses plugins and scripts other than
+// the recorded ones; no password reaches the file.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "client/client_protocol.h"
+#include "core/console.h"
 #include "core/journal_replay.h"
 #include "core/server.h"
 #include "journal/journal.h"
@@ -112,6 +113,13 @@ void Record(Recording& recording)
         alice->Send(MSG_DRIVER_SYNC, EncodeDriverSync(0, driver, car), TestClient::UNRELIABLE_SEQUENCED);
         fixture.TickFor(3, 20);
     }
+    // The operator says something at the console, between two passes as
+    // the main loop reads it.
+    CConsole console(fixture.Server(), nullptr);
+    ConsoleLine line;
+    line.text = "say the operator was here";
+    console.Handle(line);
+    fixture.TickFor(5, 10);
     // Bob chats, dies, and is kicked by Alice as administrator (after a
     // wrong password first).
     bob->Send(MSG_CHAT, Text16("hello from Bob"));
@@ -190,7 +198,9 @@ TEST_F(JournalSession, ReplaysToTheSessionsEndWithoutADifference)
     EXPECT_EQ(result.outcome, ReplayResult::Outcome::Matched) << m_lines;
     EXPECT_TRUE(result.ended);
     EXPECT_GT(result.passes, s_recording->chatPass);
-    // The replayed server told its story again: the kick and the car.
+    // The replayed server told its story again: the console, the kick and
+    // the car.
+    EXPECT_NE(m_lines.find("> say the operator was here"), std::string::npos) << m_lines;
     EXPECT_TRUE(output.ContainsPart("kicked player 'Bob'"));
     EXPECT_TRUE(output.ContainsPart("vehicle_spawner: 0 entered 1"));
 }

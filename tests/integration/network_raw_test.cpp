@@ -213,7 +213,7 @@ TEST_F(NetworkRaw, ConsumedDatagramsHandTheirBuffersBack)
     // a stretch of real time, since on a busy machine the receive thread can
     // wait long for a core), so that a busy machine dropping loopback
     // datagrams only costs more sends.
-    constexpr auto IDLE_LIMIT = std::chrono::milliseconds(250);
+    constexpr auto IDLE_LIMIT = std::chrono::milliseconds(50);
     auto consume = [&](int wanted) {
         const int start = guard.m_nConsumed.load();
         for (int sent = 0; sent < wanted * 3 && guard.m_nConsumed.load() - start < wanted; sent += 500) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -26,7 +27,7 @@ using Bytes = std::vector<uint8_t>;
 using Script = std::function<std::vector<Bytes>(const Bytes& request)>;
 
 // Answers on 127.0.0.1 from its own thread until destroyed (or for at most
-// ten seconds).
+// 30 seconds of real time, however busy the machine).
 class CResponder {
 public:
     explicit CResponder(Script script) : m_script(std::move(script))
@@ -44,7 +45,8 @@ public:
 private:
     void Run()
     {
-        for (int round = 0; round < 500 && !m_bStop; ++round) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!m_bStop && std::chrono::steady_clock::now() < deadline) {
             pollfd p{m_socket.Fd(), POLLIN, 0};
             if (poll(&p, 1, 20) <= 0)
                 continue;

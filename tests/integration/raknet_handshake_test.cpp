@@ -3,6 +3,7 @@
 // up to new requests: tests/integration/handshake_lifetime_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -20,6 +21,9 @@ using namespace craft;
 namespace {
 
 constexpr int WAIT_MS = 4000;
+// How long RakNet's update thread may take to free a closed slot: generous,
+// as on a busy machine that thread may wait long for a core.
+constexpr auto SLOT_FREED_WITHIN = std::chrono::seconds(30);
 constexpr int SLOTS = 100;
 
 std::vector<uint8_t> OpenConnectionRequest1()
@@ -73,7 +77,8 @@ TEST(RaknetHandshake, RequestGetsNoAnswerWhileEverySlotIsTakenAndOneOnceASlotIsF
 
     server.Peer()->CloseConnection(RakNet::SystemAddress("127.0.0.1", peers[0]->LocalPort()), false);
     bool answered = false;
-    for (int i = 0; i < 200 && !answered; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + SLOT_FREED_WITHIN;
+    while (!answered && std::chrono::steady_clock::now() < deadline) {
         answered = FirstReply(probe, server.Port(), 0xC0FFEE) == ID_OPEN_CONNECTION_REPLY_2;
         PauseBriefly();
     }

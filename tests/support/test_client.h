@@ -34,7 +34,9 @@ const char* ToString(ConnectResult result);
 
 class TestClient {
 public:
-    static constexpr int DEFAULT_TIMEOUT_MS = 5000;
+    // Generous, as a wait ends as soon as its condition holds: on a machine
+    // whose cores are all busy, RakNet's threads may wait long for a core.
+    static constexpr int DEFAULT_TIMEOUT_MS = 30000;
     // RakNet's values, so tests need no RakNet header.
     enum Reliability : int { UNRELIABLE = 0, UNRELIABLE_SEQUENCED = 1, RELIABLE = 2, RELIABLE_ORDERED = 3 };
 

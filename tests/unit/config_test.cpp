@@ -57,6 +57,10 @@ void ExpectSame(const ServerConfig& expected, const ServerConfig& actual)
     EXPECT_EQ(expected.bCmdLineNoAnticheat, actual.bCmdLineNoAnticheat) << "-noanticheat";
     EXPECT_EQ(expected.bAllowRunAsRoot, actual.bAllowRunAsRoot) << "run as root";
     EXPECT_EQ(expected.bAnticheatDisabled, actual.bAnticheatDisabled) << "anticheat disabled";
+    EXPECT_STREQ(expected.szConsoleFifo, actual.szConsoleFifo) << "console_fifo";
+    EXPECT_EQ(expected.nStallSeconds, actual.nStallSeconds) << "stall_seconds";
+    EXPECT_EQ(expected.bLogTimestamps, actual.bLogTimestamps) << "logtimestamps";
+    EXPECT_EQ(expected.bPluginsRequired, actual.bPluginsRequired) << "plugins_required";
 }
 
 std::string Warning(const char* key)
@@ -205,6 +209,23 @@ const std::vector<ConfigCase> kCases = {
     {"EveryTextKeyWarnsWithoutValue", {},
      "servername\nmapname\ngamemode\npassword\nplugins\nbindhost\nadminpass\nversion\n", "", [](ServerConfig&) {},
      {"servername", "mapname", "gamemode", "password", "plugins", "bindhost", "adminpass", "version"}},
+    {"ServiceKeys", {},
+     "console_fifo /run/tazu/a b.console\nstall_seconds 12\nlogtimestamps 1\nplugins_required 7\n", "",
+     [](ServerConfig& e) {
+         std::strcpy(e.szConsoleFifo, "/run/tazu/a b.console");
+         e.nStallSeconds = 12;
+         e.bLogTimestamps = true;
+         e.bPluginsRequired = true;
+     },
+     {}},
+    {"ServiceKeysSwitchedOffAndUnreadable", {},
+     "logtimestamps 1\nplugins_required 1\nstall_seconds -3\nlogtimestamps 0\nplugins_required x\nconsole_fifo\n",
+     "",
+     [](ServerConfig& e) {
+         e.nStallSeconds = 0;
+         e.bPluginsRequired = true;
+     },
+     {"plugins_required", "console_fifo"}},
     {"BindHostLineIgnoredWhenGiven", {"-bindip", "127.0.0.1"}, "bindhost\n", "",
      [](ServerConfig& e) {
          e.bBindHostGiven = true;
@@ -354,16 +375,13 @@ TEST(Config, UnknownCommandLineOptionsGetOneWarningEach)
     EXPECT_EQ(expected, output.Lines());
 }
 
-// scripts/run.sh writes a commented server.cfg on a first start: it names
-// every key, and as written (all comments) it reads as the defaults, silently.
-TEST(Config, TheRunScriptsTemplateNamesEveryKeyAndChangesNothing)
+// packaging/server.cfg is the commented server.cfg that scripts/run.sh
+// writes on a first start and the package's sample: it names every key, and
+// as written (all comments) it reads as the defaults, silently.
+TEST(Config, TheSampleConfigurationNamesEveryKeyAndChangesNothing)
 {
-    const std::string script = ReadFile(std::string(TAZU_SOURCE_DIR) + "/scripts/run.sh");
-    const size_t begin = script.find("<<'CFG'\n");
-    const size_t end = script.find("\nCFG\n");
-    ASSERT_NE(std::string::npos, begin);
-    ASSERT_NE(std::string::npos, end);
-    const std::string tmpl = script.substr(begin + 8, end + 1 - (begin + 8));
+    const std::string tmpl = ReadFile(std::string(TAZU_SOURCE_DIR) + "/packaging/server.cfg");
+    ASSERT_FALSE(tmpl.empty());
     for (size_t i = 0; i < g_nConfigKeyCount; ++i)
         EXPECT_NE(std::string::npos, tmpl.find(std::string("\n# ") + g_aConfigKeys[i].name + " ")) << g_aConfigKeys[i].name;
 

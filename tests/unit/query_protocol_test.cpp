@@ -336,3 +336,32 @@ TEST(QueryHandler, ThrottlesQueriesButNotGameTraffic)
         handler.OnRawDatagram(Datagram(info, 0x0302017F), reply);  // 127.1.2.3
     EXPECT_EQ(reply.sent.size(), 104u);
 }
+
+// While the main loop is stalled, queries are taken off the socket without
+// an answer (RakNet never sees them), and answered again once it recovers.
+TEST(QueryHandler, AStalledServerAnswersNothingUntilItRecovers)
+{
+    CQueryHandler handler(SystemClock(), QueryRateSettings());
+    handler.Publish(DefaultSnapshot());
+    const Bytes ping = Request('p', 4);
+    const Bytes info = Request('i');
+    struct Step {
+        bool serving;
+        size_t replies;
+    } steps[] = {{true, 2}, {false, 0}, {true, 2}};
+    uint64_t unanswered = 0;
+    for (const Step& step : steps) {
+        handler.SetServing(step.serving);
+        CRecordingReply reply;
+        EXPECT_TRUE(handler.OnRawDatagram(Datagram(ping), reply));
+        EXPECT_TRUE(handler.OnRawDatagram(Datagram(info), reply));
+        EXPECT_EQ(reply.sent.size(), step.replies) << "serving " << step.serving;
+        unanswered += step.serving ? 0 : 2;
+        EXPECT_EQ(handler.GetUnansweredWhileStalledCount(), unanswered);
+    }
+    // What is no query still goes on to RakNet.
+    handler.SetServing(false);
+    CRecordingReply reply;
+    const Bytes game = {0x13, 0x01};
+    EXPECT_FALSE(handler.OnRawDatagram(Datagram(game), reply));
+}
