@@ -125,7 +125,7 @@ bool CJournal::Open(const JournalSettings& settings)
         return false;
     }
     m_nPart = 0;
-    if (!OpenPart())
+    if (!OpenPart(true))
         return false;
     m_pending.clear();
     m_ullPass = 0;
@@ -145,7 +145,7 @@ bool CJournal::Open(const JournalSettings& settings)
     return true;
 }
 
-bool CJournal::OpenPart()
+bool CJournal::OpenPart(bool report)
 {
     ++m_nPart;
     std::string path = m_settings.directory + "/" + m_settings.session;
@@ -154,7 +154,8 @@ bool CJournal::OpenPart()
     path += ".tzj";
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
-        Output("Journal: cannot create %s (%s).", path.c_str(), std::strerror(errno));
+        if (report)
+            Output("Journal: cannot create %s (%s).", path.c_str(), std::strerror(errno));
         return false;
     }
     const std::string header = m_settings.header + "part " + std::to_string(m_nPart) + "\n";
@@ -203,6 +204,11 @@ void CJournal::Close()
 
 void CJournal::BeginPass()
 {
+    if (!m_bWriteErrorTold && m_nWriteError.load() != 0) {
+        m_bWriteErrorTold = true;
+        Output("Journal: writing %s failed (%s); what follows is missing from it.", m_szPath.c_str(),
+               std::strerror(m_nWriteError.load()));
+    }
     AppendSent();
     if (++m_uPassesHeld >= m_settings.passesPerHandOver || m_pending.size() >= HAND_OVER_BYTES) {
         HandOver();
@@ -314,6 +320,8 @@ void CJournal::WriteBlock(uint8_t kind, const std::string& raw, const std::strin
     if (WriteAll(m_nFd, block.data(), block.size())) {
         m_ullPartBytes += block.size();
         m_ullWritten += block.size();
+    } else if (m_nWriteError.load() == 0) {
+        m_nWriteError = errno != 0 ? errno : EIO;
     }
 }
 
@@ -357,8 +365,9 @@ void CJournal::WriterLoop()
 #else
             WriteBlock(JOURNAL_BLOCK_STORED, chunk, chunk);
 #endif
-            if (rotate)
-                OpenPart();
+            // A part that cannot be made is told by the main thread.
+            if (rotate && !OpenPart(false) && m_nWriteError.load() == 0)
+                m_nWriteError = errno != 0 ? errno : EIO;
             m_ullDone += taken;
         }
     }

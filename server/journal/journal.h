@@ -73,7 +73,9 @@ private:
     void AppendSent();
     void HandOver();
     void WriterLoop();
-    bool OpenPart();
+    // The next part file; `report` names a failure on the console (the
+    // writer thread leaves that to the main thread).
+    bool OpenPart(bool report);
     void WriteBlock(uint8_t kind, const std::string& raw, const std::string& stored);
 
     JournalSettings m_settings;
@@ -99,6 +101,9 @@ private:
     std::atomic<uint64_t> m_ullHanded{0};
     std::atomic<uint64_t> m_ullDone{0};
     std::atomic<uint64_t> m_ullWritten{0};
+    // The writer's first failure (errno), told once by the main thread.
+    std::atomic<int> m_nWriteError{0};
+    bool m_bWriteErrorTold = false;
     std::thread m_writer;
     void* m_pStream = nullptr;  // the writer's deflate state (zlib builds)
 };

@@ -16,6 +16,7 @@
 #include "journal/redact.h"
 #include "platform/sha256.h"
 #include "support/files.h"
+#include "support/output_capture.h"
 
 namespace {
 
@@ -219,6 +220,32 @@ TEST_F(JournalFiles, GoesOnInNewPartsAtTheSizeLimit)
         ASSERT_EQ(passes[size_t(pass)].events.size(), 1u);
         EXPECT_EQ(passes[size_t(pass)].events[0].bytes[0], char(pass));
     }
+}
+
+TEST_F(JournalFiles, APartThatCannotBeMadeIsToldOnce)
+{
+    OutputCapture output;
+    CJournal journal;
+    JournalSettings settings = Settings(1024);
+    settings.passesPerHandOver = 1;
+    ASSERT_TRUE(journal.Open(settings));
+    // The folder goes: the next part cannot be created in it.
+    fs::remove_all(m_dir.Path() + "/journal");
+    std::string noise(2000, '\0');
+    std::mt19937 random(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!output.ContainsPart("Journal: writing") && std::chrono::steady_clock::now() < deadline) {
+        for (char& c : noise)
+            c = char(random());
+        journal.OnMessage(1, 148, 148, reinterpret_cast<const uint8_t*>(noise.data()), int(noise.size()));
+        journal.BeginPass();
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(output.CountPart("Journal: writing"), 1);
+    EXPECT_TRUE(output.ContainsPart("failed (No such file or directory); what follows is missing from it."));
+    for (int i = 0; i < 20; ++i)
+        journal.BeginPass();
+    EXPECT_EQ(output.CountPart("Journal: writing"), 1);
 }
 
 TEST_F(JournalFiles, ACrashStillLeavesTheLastPassInTheFile)
