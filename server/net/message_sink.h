@@ -11,6 +11,7 @@
 #include "shared/wire.h"
 
 class CNetwork;
+class IJournalRecorder;
 
 class IMessageSink {
 public:
@@ -37,6 +38,8 @@ public:
 class CEndpointSink final : public IMessageSink {
 public:
     void SetEndpoint(CNetwork* network) { m_pNetwork = network; }
+    // The session journal hears every message, also those dropped here.
+    void SetRecorder(IJournalRecorder* recorder) { m_pRecorder = recorder; }
     void SendToPlayer(int playerId, const BitWriter& message, int priority, int reliability) override;
     void SendToAllExcept(int playerId, const BitWriter& message, int priority, int reliability) override;
     void SendToAll(const BitWriter& message, int priority, int reliability) override;
@@ -45,4 +48,5 @@ public:
 
 private:
     CNetwork* m_pNetwork = nullptr;
+    IJournalRecorder* m_pRecorder = nullptr;
 };
