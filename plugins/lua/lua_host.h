@@ -140,6 +140,9 @@ void OpenSandbox(lua_State* L);
 // Replaces string.find, match, gmatch and gsub with a matcher that charges
 // its steps to the budget (lua_patterns.cpp).
 void OpenBoundedPatterns(lua_State* L);
+// Replaces table.insert, remove, move, concat, unpack and sort with ones
+// that charge each element they touch to the budget (lua_tables.cpp).
+void OpenBoundedTables(lua_State* L);
 // Replaces xpcall with one whose message handler does not run once the
 // budget is spent, and string.rep with one that makes no empty copies
 // (every state, trusted or not).

@@ -2,7 +2,8 @@
 // file loaders, a load() for text only, string without dump, table, math,
 // utf8, coroutine, os.time/clock/date/difftime, collectgarbage("count" and
 // "step") and a require() of Lua files in scripts/; its pattern functions
-// charge their work to the instruction budget. Everything else that
+// and the table functions that loop charge their work to the instruction
+// budget. Everything else that
 // the full library has is refused by name when the script reaches for it,
 // so the author reads which function is out of reach and why.
 #include <cctype>
@@ -329,8 +330,9 @@ void OpenSandbox(lua_State* L)
     SetRefusingMetatable(L, -1, LUA_STRLIBNAME);
     lua_pop(L, 2);
 
-    // Its patterns match within the budget.
+    // Its patterns match, and its table functions loop, within the budget.
     OpenBoundedPatterns(L);
+    OpenBoundedTables(L);
 }
 
 }  // namespace tazu_lua
