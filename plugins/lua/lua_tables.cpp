@@ -207,6 +207,7 @@ int tconcat (lua_State *L) {
   if (i == last)  /* add last value (if interval was not empty) */
     addfield(L, &b, i);
   luaL_pushresult(&b);
+  ChargeSteps(L, ScriptOf(L), lua_rawlen(L, -1) / 8);  /* the bytes copied */
   return 1;
 }
 

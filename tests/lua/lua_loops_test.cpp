@@ -1,6 +1,7 @@
-// The table library in an untrusted script: the same answers and errors as
-// Lua's own functions, and loops over elements that stay within the call's
-// instruction budget however many elements a script asks for.
+// The library functions that loop in C, in an untrusted script: the same
+// answers and errors as Lua's own functions, and loops over elements or
+// bytes that stay within the call's instruction budget however many
+// elements a script asks for or however often it asks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,6 +78,39 @@ const char* const ORDINARY[] = {
         table.insert(p, 1, "x") table.remove(p, 2) return table.concat(log, " "), table.unpack(p) end)())~",
     R"~((function() local t = setmetatable({}, {__index = function(_, i) return "<" .. i .. ">" end}) return table.concat(t, "", 1, 3) end)())~",
     R"~((function() local src = setmetatable({}, {__index = function(_, i) return i * i end}) return list(table.move(src, 1, 4, 1, {})) end)())~",
+    // string, utf8 and base functions whose work is charged by the byte
+    R"~(string.byte("abc"), string.byte("abc", 2, -1), ("abc"):byte(10), string.byte(""), select("#", string.byte("abc", 3, 1)))~",
+    R"~(string.byte())~",
+    R"~(("x"):byte({}))~",
+    R"~(string.upper("MiXed 1"), string.lower("MiXed 1"), string.reverse("abc"), string.reverse(""), ("abc"):upper())~",
+    R"~(string.sub("hello", 2, 3), string.sub("hello", -3), ("hello"):sub(10), string.sub(12345, 2, 3))~",
+    R"~(string.upper(nil))~",
+    R"~(string.sub("x", {}))~",
+    R"~(string.format("%d|%5.2f|%s|%q|%x", 42, 3.14159, {1} and "t", "a\nb", 255))~",
+    R"~(string.format("%d", "abc"))~",
+    R"~(string.format("%y", 1))~",
+    R"~(string.packsize("i4i8"), string.unpack("<i2", string.pack("<i2", 513)), #string.pack("z", "abc"))~",
+    R"~(string.packsize("s"))~",
+    R"~(string.pack("i17", 1))~",
+    R"~(string.unpack("i4", "ab"))~",
+    R"~(utf8.len("héllo"), utf8.len("\xff"), utf8.len("abc", 2), utf8.len("", 1))~",
+    R"~(utf8.offset("héllo", 3), utf8.offset("héllo", -1), utf8.offset("abc", 5), utf8.codepoint("héllo", 1, -1))~",
+    R"~(utf8.len("abc", 5))~",
+    R"~(utf8.offset("\x80", 1))~",
+    R"~(utf8.codepoint("\xff"))~",
+    R"~(tonumber("ff", 16), tonumber("zz", 36), tonumber("8", 8), tonumber(" 10 ", 2), tonumber("0x10"), tonumber("1e2"), tonumber(nil))~",
+    R"~(tonumber("10", 99))~",
+    R"~(tonumber(10, 16))~",
+    R"~(tonumber())~",
+    R"~(select("#", load("return 1")), load("return 1")(), load("syntax error here"))~",
+    R"~(load(function() return nil end), load({}))~",
+    R"~(load("return x", "=n", "t", {x = 5})(), load("return ...", nil)(7))~",
+    // the other library functions that run in a wrapper's place
+    R"~(setmetatable(1, {}))~",
+    R"~(setmetatable({}, 1))~",
+    R"~(getmetatable(setmetatable({}, {__index = {}})) ~= nil, string.rep("ab", 3, ","), string.rep("x", 0), string.rep("", 5))~",
+    R"~(string.rep("xy", math.maxinteger))~",
+    R"~(string.rep())~",
 };
 
 // One script, run twice: trusted (Lua's own functions) and untrusted.
@@ -117,7 +151,7 @@ std::string ComparingScript()
     return code;
 }
 
-TEST(LuaTables, AnUntrustedScriptGetsExactlyWhatLuasOwnFunctionsGive)
+TEST(LuaLoops, AnUntrustedScriptGetsExactlyWhatLuasOwnFunctionsGive)
 {
     const std::string script = ComparingScript();
     ServerFixture fixture(WithScripts({{"stock.lua", script}, {"bounded.lua", script}},
@@ -160,15 +194,26 @@ const Runaway RUNAWAYS[] = {
     {"unpack", R"~(for i = 1, 1000 do tries = tries + 1; local n = select("#", table.unpack({}, 1, 500000)) end)~"},
     {"pcall", R"~(for i = 1, 100 do tries = tries + 1; pcall(table.move, {}, 1, 1e15, 1) end)~"},
     {"coroutine", R"~(for i = 1, 100 do tries = tries + 1; coroutine.resume(coroutine.create(function() table.remove(huge, 1) end)) end)~"},
+    // Each call fits the memory limit, but not a loop of them.
+    {"utf8", R"~(for i = 1, 2000 do tries = tries + 1; local n = utf8.len(long) end)~"},
+    {"offset", R"~(for i = 1, 2000 do tries = tries + 1; local n = utf8.offset(long, -1) end)~"},
+    {"byte", R"~(for i = 1, 2000 do tries = tries + 1; local n = select("#", long:byte(1, 200000)) end)~"},
+    {"codepoint", R"~(for i = 1, 2000 do tries = tries + 1; local n = select("#", utf8.codepoint(long, 1, 200000)) end)~"},
+    {"tonumber", R"~(for i = 1, 2000 do tries = tries + 1; local n = tonumber(long, 36) end)~"},
+    {"packsize", R"~(local f = ("<"):rep(1000000) for i = 1, 2000 do tries = tries + 1; local n = string.packsize(f) end)~"},
+    {"upper", R"~(for i = 1, 2000 do tries = tries + 1; local u = long:upper() end)~"},
+    {"load", R"~(local c = "--" .. long for i = 1, 2000 do tries = tries + 1; load(c) end)~"},
+    {"bigconcat", R"~(local t = {} for i = 1, 100 do t[i] = ("b"):rep(10000) end for i = 1, 2000 do tries = tries + 1; local s = table.concat(t) end)~"},
     // Last: it turns every string into a table of empty strings.
     {"strings", R"~(local m = getmetatable(""); m.__len = rawlen; m.__index = string.sub; table.concat("", "", 1, 1e15))~"},
 };
 
-TEST(LuaTables, ALoopOverElementsEndsWithTheBudgetAndTheScriptAnswersNextTime)
+TEST(LuaLoops, ALoopInCEndsWithTheBudgetAndTheScriptAnswersNextTime)
 {
     std::string script = R"~(
         tries = 0
         huge = setmetatable({}, {__len = function() return math.maxinteger - 1 end})
+        long = string.rep("a", 1000000)
         function OnPlayerCommand(id, command)
             print("command", command, "after", tries, "tries")
             tries = 0
@@ -215,7 +260,9 @@ TEST(LuaTables, ALoopOverElementsEndsWithTheBudgetAndTheScriptAnswersNextTime)
                                   std::to_string(lines[i]) + ": instruction budget exhausted (a runaway loop?)";
         EXPECT_EQ(out.Count(error), 1) << RUNAWAYS[i].command;
         const std::string command = RUNAWAYS[i].command;
-        const std::string caught = command == "pcall" || command == "coroutine" || command == "unpack" ? "1" : "0";
+        const std::string caught = command.find("move") == std::string::npos && command != "insert" &&
+                                   command != "remove" && command != "sort" && command != "concat" &&
+                                   command != "strings" ? "1" : "0";
         EXPECT_TRUE(out.Contains("[scripts/tables.lua] command\t" + commands[i + 2] + "\tafter\t" + caught + "\ttries"))
             << command;
     }
