@@ -123,6 +123,10 @@ inline Script& ScriptOf(lua_State* L)
 // here on every instruction of the call raises it again (lua_host.cpp).
 [[noreturn]] void SpendBudget(lua_State* L, Script& script);
 
+// Bytes of a string that a library function makes, counted as one step of
+// the budget.
+constexpr size_t STRING_BYTES_PER_STEP = 8;
+
 // Charges `steps` of work done in C for the script to the running call's
 // budget, as if that many instructions had run.
 inline void ChargeSteps(lua_State* L, Script& script, uint64_t steps)

@@ -254,17 +254,22 @@ int StringRep(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    return InPlace(L);
+    const int results = InPlace(L);
+    // An untrusted script pays for the copies, so that a loop of long
+    // repetitions is bounded too.
+    Script& script = ScriptOf(L);
+    if (!script.trusted)
+        ChargeSteps(L, script, lua_rawlen(L, -1) / STRING_BYTES_PER_STEP);
+    return results;
 }
 
 // Library functions whose loop in C runs over a whole string (or pushes a
 // value per byte) in one call: each call stays within the memory limit, but
 // a loop of calls would do that work as many times as it has instructions.
 // Their work is charged to the budget, one step per byte of the string they
-// read (ARGUMENT_BYTES), per value they give (RESULTS) or per RESULT_BYTES
-// bytes of the string they make (RESULT).
+// read (ARGUMENT_BYTES), per value they give (RESULTS) or per
+// STRING_BYTES_PER_STEP bytes of the string they make (RESULT).
 enum Charge : int { ARGUMENT_BYTES, BASE_GIVEN, RESULTS, RESULT };
-constexpr size_t RESULT_BYTES = 8;
 
 struct ChargedFunction {
     const char* library;  // null for a global
@@ -295,7 +300,7 @@ int ChargedCall(lua_State* L)
     if (charge == RESULTS)
         ChargeSteps(L, script, static_cast<uint64_t>(results));
     if (charge == RESULT && results > 0 && lua_type(L, -1) == LUA_TSTRING)
-        ChargeSteps(L, script, lua_rawlen(L, -1) / RESULT_BYTES);
+        ChargeSteps(L, script, lua_rawlen(L, -1) / STRING_BYTES_PER_STEP);
     return results;
 }
 

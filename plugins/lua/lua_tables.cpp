@@ -8,7 +8,7 @@
 // results and error messages; what changed is that each element read,
 // written or compared is charged, as one step, to the budget of the
 // running call (ChargeSteps), which raises the budget's error once it is
-// spent.
+// spent, and so is the string that concat makes (STRING_BYTES_PER_STEP).
 //
 // The code below, apart from the charges, is
 //
@@ -207,7 +207,7 @@ int tconcat (lua_State *L) {
   if (i == last)  /* add last value (if interval was not empty) */
     addfield(L, &b, i);
   luaL_pushresult(&b);
-  ChargeSteps(L, ScriptOf(L), lua_rawlen(L, -1) / 8);  /* the bytes copied */
+  ChargeSteps(L, ScriptOf(L), lua_rawlen(L, -1) / STRING_BYTES_PER_STEP);  /* the bytes copied */
   return 1;
 }
 

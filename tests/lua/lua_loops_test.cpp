@@ -200,10 +200,11 @@ const Runaway RUNAWAYS[] = {
     {"byte", R"~(for i = 1, 2000 do tries = tries + 1; local n = select("#", long:byte(1, 200000)) end)~"},
     {"codepoint", R"~(for i = 1, 2000 do tries = tries + 1; local n = select("#", utf8.codepoint(long, 1, 200000)) end)~"},
     {"tonumber", R"~(for i = 1, 2000 do tries = tries + 1; local n = tonumber(long, 36) end)~"},
-    {"packsize", R"~(local f = ("<"):rep(1000000) for i = 1, 2000 do tries = tries + 1; local n = string.packsize(f) end)~"},
+    {"packsize", R"~(local f = ("<"):rep(400000) for i = 1, 2000 do tries = tries + 1; local n = string.packsize(f) end)~"},
     {"upper", R"~(for i = 1, 2000 do tries = tries + 1; local u = long:upper() end)~"},
+    {"rep", R"~(for i = 1, 2000 do tries = tries + 1; local u = ("ab"):rep(500000) end)~"},
     {"load", R"~(local c = "--" .. long for i = 1, 2000 do tries = tries + 1; load(c) end)~"},
-    {"bigconcat", R"~(local t = {} for i = 1, 100 do t[i] = ("b"):rep(10000) end for i = 1, 2000 do tries = tries + 1; local s = table.concat(t) end)~"},
+    {"bigconcat", R"~(local t = {long, long} for i = 1, 2000 do tries = tries + 1; local s = table.concat(t) end)~"},
     // Last: it turns every string into a table of empty strings.
     {"strings", R"~(local m = getmetatable(""); m.__len = rawlen; m.__index = string.sub; table.concat("", "", 1, 1e15))~"},
 };
@@ -213,7 +214,8 @@ TEST(LuaLoops, ALoopInCEndsWithTheBudgetAndTheScriptAnswersNextTime)
     std::string script = R"~(
         tries = 0
         huge = setmetatable({}, {__len = function() return math.maxinteger - 1 end})
-        long = string.rep("a", 1000000)
+        long = "a"
+        for i = 1, 20 do long = long .. long end  -- a MiB, cheaper than by string.rep
         function OnPlayerCommand(id, command)
             print("command", command, "after", tries, "tries")
             tries = 0
