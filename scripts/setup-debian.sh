@@ -20,6 +20,7 @@ wanted=(
   libgmock-dev:
   libbenchmark-dev:
   liblua5.4-dev:
+  zlib1g-dev:
   libsystemd-dev:
   pkg-config:pkg-config
   # The Debian package and its tests: dpkg-shlibdeps, lintian, the unit
