@@ -149,7 +149,8 @@ void OpenBoundedPatterns(lua_State* L);
 void OpenBoundedTables(lua_State* L);
 // Replaces xpcall with one whose message handler does not run once the
 // budget is spent, and string.rep with one that makes no empty copies
-// (every state, trusted or not).
+// (every state, trusted or not) and charges its copies to an untrusted
+// script's budget.
 void GuardHandlers(lua_State* L);
 // Deletes what the script created, through the server (lua_bindings.cpp).
 void DeleteEntities(Script& script);

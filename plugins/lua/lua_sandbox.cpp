@@ -1,11 +1,11 @@
 // What an untrusted script's state holds: the base library without the
 // file loaders, a load() for text only, string without dump, table, math,
 // utf8, coroutine, os.time/clock/date/difftime, collectgarbage("count" and
-// "step") and a require() of Lua files in scripts/; its pattern functions
-// and the table functions that loop charge their work to the instruction
-// budget. Everything else that
-// the full library has is refused by name when the script reaches for it,
-// so the author reads which function is out of reach and why.
+// "step") and a require() of Lua files in scripts/; its pattern functions,
+// and the library functions that loop in C over elements or bytes, charge
+// their work to the instruction budget. Everything else that the full
+// library has is refused by name when the script reaches for it, so the
+// author reads which function is out of reach and why.
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -394,7 +394,8 @@ void OpenSandbox(lua_State* L)
     SetRefusingMetatable(L, -1, LUA_STRLIBNAME);
     lua_pop(L, 2);
 
-    // Its patterns match, and its table functions loop, within the budget.
+    // Its patterns match, and its loops over elements and bytes run, within
+    // the budget.
     OpenBoundedPatterns(L);
     OpenBoundedTables(L);
     ChargeLibraryLoops(L);
