@@ -120,7 +120,15 @@ int CollectGarbage(lua_State* L)
         return 1;
     }
     if (std::strcmp(option, "step") == 0) {
-        lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(luaL_optinteger(L, 2, 0))));
+        const lua_Integer kib = luaL_optinteger(L, 2, 0);
+        // A step of a large size is a whole collection, done in C: it is
+        // charged by the memory it may go over.
+        Script& script = ScriptOf(L);
+        const size_t bytes = kib <= 0 ? 0
+                             : static_cast<uint64_t>(kib) >= script.usedBytes / 1024 ? script.usedBytes
+                                                                                   : static_cast<size_t>(kib) * 1024;
+        ChargeSteps(L, script, bytes / STRING_BYTES_PER_STEP);
+        lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(kib)));
         return 1;
     }
     return luaL_error(L, "'collectgarbage(\"%s\")' is %s; \"count\" and \"step\" are available", option, TRUSTED_HINT);

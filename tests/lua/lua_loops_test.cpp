@@ -202,6 +202,7 @@ const Runaway RUNAWAYS[] = {
     {"tonumber", R"~(for i = 1, 2000 do tries = tries + 1; local n = tonumber(long, 36) end)~"},
     {"packsize", R"~(local f = ("<"):rep(400000) for i = 1, 2000 do tries = tries + 1; local n = string.packsize(f) end)~"},
     {"upper", R"~(for i = 1, 2000 do tries = tries + 1; local u = long:upper() end)~"},
+    {"collect", R"~(for i = 1, 2000 do tries = tries + 1; collectgarbage("step", 1e6) end)~"},
     {"rep", R"~(for i = 1, 2000 do tries = tries + 1; local u = ("ab"):rep(500000) end)~"},
     {"load", R"~(local c = "--" .. long for i = 1, 2000 do tries = tries + 1; load(c) end)~"},
     {"bigconcat", R"~(local t = {long, long} for i = 1, 2000 do tries = tries + 1; local s = table.concat(t) end)~"},
