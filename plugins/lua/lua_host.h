@@ -123,6 +123,10 @@ inline Script& ScriptOf(lua_State* L)
 // here on every instruction of the call raises it again (lua_host.cpp).
 [[noreturn]] void SpendBudget(lua_State* L, Script& script);
 
+// Bytes of a string that a library function makes, counted as one step of
+// the budget.
+constexpr size_t STRING_BYTES_PER_STEP = 8;
+
 // Charges `steps` of work done in C for the script to the running call's
 // budget, as if that many instructions had run.
 inline void ChargeSteps(lua_State* L, Script& script, uint64_t steps)
@@ -140,9 +144,13 @@ void OpenSandbox(lua_State* L);
 // Replaces string.find, match, gmatch and gsub with a matcher that charges
 // its steps to the budget (lua_patterns.cpp).
 void OpenBoundedPatterns(lua_State* L);
+// Replaces table.insert, remove, move, concat, unpack and sort with ones
+// that charge each element they touch to the budget (lua_tables.cpp).
+void OpenBoundedTables(lua_State* L);
 // Replaces xpcall with one whose message handler does not run once the
 // budget is spent, and string.rep with one that makes no empty copies
-// (every state, trusted or not).
+// (every state, trusted or not) and charges its copies to an untrusted
+// script's budget.
 void GuardHandlers(lua_State* L);
 // Deletes what the script created, through the server (lua_bindings.cpp).
 void DeleteEntities(Script& script);

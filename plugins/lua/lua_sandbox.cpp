@@ -1,10 +1,11 @@
 // What an untrusted script's state holds: the base library without the
 // file loaders, a load() for text only, string without dump, table, math,
 // utf8, coroutine, os.time/clock/date/difftime, collectgarbage("count" and
-// "step") and a require() of Lua files in scripts/; its pattern functions
-// charge their work to the instruction budget. Everything else that
-// the full library has is refused by name when the script reaches for it,
-// so the author reads which function is out of reach and why.
+// "step") and a require() of Lua files in scripts/; its pattern functions,
+// and the library functions that loop in C over elements or bytes, charge
+// their work to the instruction budget. Everything else that the full
+// library has is refused by name when the script reaches for it, so the
+// author reads which function is out of reach and why.
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -81,6 +82,14 @@ void SetRefusingMetatable(lua_State* L, int table, const char* library, bool eve
     lua_setmetatable(L, table);
 }
 
+// Runs the library function of upvalue 1, a C function without upvalues of
+// its own, on this call's stack and in its place, so that its errors name
+// the function and the script's line as they do without the wrapper.
+int InPlace(lua_State* L)
+{
+    return lua_tocfunction(L, lua_upvalueindex(1))(L);
+}
+
 // load(chunk [, chunkname [, mode [, env]]]): text chunks only; the
 // environment is the script's own unless one is given.
 int LoadText(lua_State* L)
@@ -89,18 +98,16 @@ int LoadText(lua_State* L)
     const char* text = lua_tolstring(L, 1, &length);
     if (text && length > 0 && text[0] == LUA_SIGNATURE[0])
         return luaL_error(L, "'load' takes text only: binary chunks are %s", TRUSTED_HINT);
-    const int args = lua_gettop(L);
-    lua_pushvalue(L, lua_upvalueindex(1));  // the library's load
-    lua_pushvalue(L, 1);
-    if (args >= 2)
-        lua_pushvalue(L, 2);
-    else
-        lua_pushnil(L);
+    // Reading the text is a loop in C over each of its bytes.
+    ChargeSteps(L, ScriptOf(L), length);
+    // The library's load runs in this call's place, so that its errors
+    // name 'load' and the script's line; an environment stays absent
+    // unless one is given.
+    if (lua_gettop(L) < 3)
+        lua_settop(L, 3);
     lua_pushliteral(L, "t");
-    if (args >= 4)
-        lua_pushvalue(L, 4);
-    lua_call(L, args >= 4 ? 4 : 3, LUA_MULTRET);
-    return lua_gettop(L) - args;
+    lua_replace(L, 3);
+    return InPlace(L);
 }
 
 int CollectGarbage(lua_State* L)
@@ -113,7 +120,15 @@ int CollectGarbage(lua_State* L)
         return 1;
     }
     if (std::strcmp(option, "step") == 0) {
-        lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(luaL_optinteger(L, 2, 0))));
+        const lua_Integer kib = luaL_optinteger(L, 2, 0);
+        // A step of a large size is a whole collection, done in C: it is
+        // charged by the memory it may go over.
+        Script& script = ScriptOf(L);
+        const size_t bytes = kib <= 0 ? 0
+                             : static_cast<uint64_t>(kib) >= script.usedBytes / 1024 ? script.usedBytes
+                                                                                   : static_cast<size_t>(kib) * 1024;
+        ChargeSteps(L, script, bytes / STRING_BYTES_PER_STEP);
+        lua_pushboolean(L, lua_gc(L, LUA_GCSTEP, static_cast<int>(kib)));
         return 1;
     }
     return luaL_error(L, "'collectgarbage(\"%s\")' is %s; \"count\" and \"step\" are available", option, TRUSTED_HINT);
@@ -200,11 +215,7 @@ int SetMetatable(lua_State* L)
 {
     if (lua_type(L, 2) == LUA_TTABLE && (lua_pushliteral(L, "__gc"), lua_rawget(L, 2)) != LUA_TNIL)
         return luaL_error(L, "'__gc' metamethods are %s", TRUSTED_HINT);
-    lua_settop(L, 2);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, 2, 1);
-    return 1;
+    return InPlace(L);
 }
 
 // The message handler of a script's xpcall, called only while the budget
@@ -251,10 +262,72 @@ int StringRep(lua_State* L)
         lua_pushliteral(L, "");
         return 1;
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
-    return 1;
+    const int results = InPlace(L);
+    // An untrusted script pays for the copies, so that a loop of long
+    // repetitions is bounded too.
+    Script& script = ScriptOf(L);
+    if (!script.trusted)
+        ChargeSteps(L, script, lua_rawlen(L, -1) / STRING_BYTES_PER_STEP);
+    return results;
+}
+
+// Library functions whose loop in C runs over a whole string (or pushes a
+// value per byte) in one call: each call stays within the memory limit, but
+// a loop of calls would do that work as many times as it has instructions.
+// Their work is charged to the budget, one step per byte of the string they
+// read (ARGUMENT_BYTES), per value they give (RESULTS) or per
+// STRING_BYTES_PER_STEP bytes of the string they make (RESULT).
+enum Charge : int { ARGUMENT_BYTES, BASE_GIVEN, RESULTS, RESULT };
+
+struct ChargedFunction {
+    const char* library;  // null for a global
+    const char* name;
+    Charge charge;
+};
+
+constexpr ChargedFunction CHARGED[] = {
+    {LUA_STRLIBNAME, "byte", RESULTS},         {LUA_STRLIBNAME, "pack", ARGUMENT_BYTES},
+    {LUA_STRLIBNAME, "packsize", ARGUMENT_BYTES}, {LUA_STRLIBNAME, "unpack", ARGUMENT_BYTES},
+    {LUA_STRLIBNAME, "upper", RESULT},         {LUA_STRLIBNAME, "lower", RESULT},
+    {LUA_STRLIBNAME, "reverse", RESULT},       {LUA_STRLIBNAME, "sub", RESULT},
+    {LUA_STRLIBNAME, "format", RESULT},        {LUA_UTF8LIBNAME, "len", ARGUMENT_BYTES},
+    {LUA_UTF8LIBNAME, "offset", ARGUMENT_BYTES}, {LUA_UTF8LIBNAME, "codepoint", RESULTS},
+    {nullptr, "tonumber", BASE_GIVEN},
+};
+
+// Upvalue 1: the library's function, run in place (InPlace); upvalue 2: its
+// Charge.
+int ChargedCall(lua_State* L)
+{
+    const auto charge = static_cast<Charge>(lua_tointeger(L, lua_upvalueindex(2)));
+    Script& script = ScriptOf(L);
+    if ((charge == ARGUMENT_BYTES || (charge == BASE_GIVEN && !lua_isnoneornil(L, 2))) &&
+        lua_type(L, 1) == LUA_TSTRING)
+        ChargeSteps(L, script, lua_rawlen(L, 1));
+    const int results = InPlace(L);
+    if (charge == RESULTS)
+        ChargeSteps(L, script, static_cast<uint64_t>(results));
+    if (charge == RESULT && results > 0 && lua_type(L, -1) == LUA_TSTRING)
+        ChargeSteps(L, script, lua_rawlen(L, -1) / STRING_BYTES_PER_STEP);
+    return results;
+}
+
+void ChargeLibraryLoops(lua_State* L)
+{
+    for (const auto& charged : CHARGED) {
+        if (charged.library)
+            lua_getglobal(L, charged.library);
+        else
+            lua_pushglobaltable(L);
+        const int table = lua_gettop(L);
+        if (lua_istable(L, table) && lua_getfield(L, table, charged.name) == LUA_TFUNCTION &&
+            lua_tocfunction(L, -1) && !lua_getupvalue(L, -1, 1)) {
+            lua_pushinteger(L, charged.charge);
+            lua_pushcclosure(L, ChargedCall, 2);
+            lua_setfield(L, table, charged.name);
+        }
+        lua_settop(L, table - 1);
+    }
 }
 
 }  // namespace
@@ -329,8 +402,11 @@ void OpenSandbox(lua_State* L)
     SetRefusingMetatable(L, -1, LUA_STRLIBNAME);
     lua_pop(L, 2);
 
-    // Its patterns match within the budget.
+    // Its patterns match, and its loops over elements and bytes run, within
+    // the budget.
     OpenBoundedPatterns(L);
+    OpenBoundedTables(L);
+    ChargeLibraryLoops(L);
 }
 
 }  // namespace tazu_lua
