@@ -187,28 +187,24 @@ void WebAdmin::Frame(float elapsedSeconds)
     m_metrics.ObserveOwnFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
 }
 
-const json& WebAdmin::Snapshot()
+void WebAdmin::Snapshot()
 {
     uint64_t now = Now();
-    if (!m_bSnapshotValid || now - m_snapshotMs >= PUSH_INTERVAL_MS) {
-        m_snapshot = m_world.Snapshot(m_funcs, now, m_startMs);
-        m_snapshotMs = now;
-        m_bSnapshotValid = true;
-    }
-    return m_snapshot;
+    if (m_bSnapshotValid && now - m_snapshotMs < PUSH_INTERVAL_MS)
+        return;
+    auto full = std::make_shared<std::string>();
+    std::shared_ptr<std::string> open = m_config.publicMap ? std::make_shared<std::string>() : nullptr;
+    m_world.Snapshot(m_funcs, now, m_startMs, *full, open.get());
+    m_pFullState = std::move(full);
+    m_pOpenState = std::move(open);
+    m_snapshotMs = now;
+    m_bSnapshotValid = true;
 }
 
 void WebAdmin::Push()
 {
-    json state = Snapshot();
-    state["type"] = "state";
-    auto full = std::make_shared<const std::string>(state.dump(-1, ' ', false, json::error_handler_t::replace));
-    std::shared_ptr<const std::string> open;
-    if (m_config.publicMap) {
-        World::StripAddresses(state);
-        open = std::make_shared<const std::string>(state.dump(-1, ' ', false, json::error_handler_t::replace));
-    }
-    m_pHttp->Push(full, open);
+    Snapshot();
+    m_pHttp->Push(m_pFullState, m_pOpenState);
 }
 
 void WebAdmin::OnChat(int32_t playerId, const char* text)
@@ -465,11 +461,10 @@ Response WebAdmin::State(const Request& request)
     Access access = StateAccess(request);
     if (access == Access::NONE)
         return Error(401, "not signed in");
-    if (access == Access::FULL)
-        return Json(200, Snapshot());
-    json state = Snapshot();
-    World::StripAddresses(state);
-    return Json(200, state);
+    Snapshot();
+    Response response;
+    response.body = access == Access::FULL ? *m_pFullState : *m_pOpenState;
+    return response;
 }
 
 Response WebAdmin::Metrics_(const Request& request)
