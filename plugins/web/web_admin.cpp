@@ -407,7 +407,7 @@ std::optional<Response> WebAdmin::Login(const Request& request, uint64_t ticket)
     bool queued = m_checker.Submit(ticket, password);
     sodium_memzero(password.data(), password.size());
     if (!queued) {
-        m_lockout.End(request.address, true, now);
+        m_lockout.Cancel(request.address);
         return Error(503, "busy, try again");
     }
     m_pendingLogins[ticket] = request.address;
