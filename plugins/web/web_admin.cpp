@@ -204,7 +204,7 @@ void WebAdmin::Snapshot()
 void WebAdmin::Push()
 {
     Snapshot();
-    m_pHttp->Push(m_pFullState, m_pOpenState);
+    m_pHttp->Push(m_pFullState, m_pOpenState, true);
 }
 
 void WebAdmin::OnChat(int32_t playerId, const char* text)
@@ -227,7 +227,7 @@ void WebAdmin::RecordChat(int32_t playerId, const std::string& name, const std::
         m_chat.pop_front();
     if (m_pHttp)
         m_pHttp->Push(std::make_shared<const std::string>(line.dump(-1, ' ', false, json::error_handler_t::replace)),
-                      nullptr);
+                      nullptr, false);
 }
 
 void WebAdmin::Sample(uint64_t nowMs)
