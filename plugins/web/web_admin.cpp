@@ -165,9 +165,21 @@ void WebAdmin::Stop()
     m_checker.Stop();
 }
 
+namespace {
+
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
 void WebAdmin::Frame(float elapsedSeconds)
 {
     auto begin = std::chrono::steady_clock::now();
+    double cpuBegin = ThreadCpuSeconds();
     uint64_t now = Now();
     m_metrics.ObserveTick(elapsedSeconds);
     m_ticksInSample.push_back(elapsedSeconds);
@@ -184,7 +196,8 @@ void WebAdmin::Frame(float elapsedSeconds)
     }
     if (now - m_sampleStartMs >= SAMPLE_INTERVAL_MS)
         Sample(now);
-    m_metrics.ObserveOwnFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+    m_metrics.ObserveOwnFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
+                              ThreadCpuSeconds() - cpuBegin);
 }
 
 void WebAdmin::Snapshot()

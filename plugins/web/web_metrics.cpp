@@ -26,6 +26,9 @@ Metrics::Metrics() : m_pRegistry(std::make_shared<Registry>())
     m_pOwnFrame = &BuildHistogram().Name("tazu_web_frame_seconds")
                        .Help("Time the web admin spent in one frame callback").Register(*m_pRegistry)
                        .Add({}, ownBuckets);
+    m_pOwnFrameCpu = &BuildHistogram().Name("tazu_web_frame_cpu_seconds")
+                          .Help("CPU time of the main thread in one frame callback of the web admin")
+                          .Register(*m_pRegistry).Add({}, ownBuckets);
     m_pLoopTime = &BuildCounter().Name("tazu_main_loop_seconds_total")
                        .Help("Main-loop time by category of the server's performance report").Register(*m_pRegistry);
     m_pMessages = &BuildCounter().Name("tazu_messages_in_total").Help("Messages from players, by kind")
@@ -58,9 +61,10 @@ void Metrics::ObserveTick(double seconds)
     m_pTick->Observe(seconds);
 }
 
-void Metrics::ObserveOwnFrame(double seconds)
+void Metrics::ObserveOwnFrame(double seconds, double cpuSeconds)
 {
     m_pOwnFrame->Observe(seconds);
+    m_pOwnFrameCpu->Observe(cpuSeconds);
 }
 
 void Metrics::AddLoopTime(const std::string& category, uint64_t microseconds)

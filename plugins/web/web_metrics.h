@@ -29,8 +29,9 @@ public:
     void SetUptime(double seconds);
     // The time between two frames of the main loop.
     void ObserveTick(double seconds);
-    // The time the web admin's own frame work took.
-    void ObserveOwnFrame(double seconds);
+    // The time the web admin's own frame work took, on the wall clock and
+    // in CPU time of the main thread.
+    void ObserveOwnFrame(double seconds, double cpuSeconds);
     // One category of the server's performance report.
     void AddLoopTime(const std::string& category, uint64_t microseconds);
     // A message from a player, by kind (sync, vehicle_sync, chat, command).
@@ -46,6 +47,7 @@ private:
     prometheus::Gauge* m_pUptime;
     prometheus::Histogram* m_pTick;
     prometheus::Histogram* m_pOwnFrame;
+    prometheus::Histogram* m_pOwnFrameCpu;
     prometheus::Family<prometheus::Counter>* m_pLoopTime;
     prometheus::Family<prometheus::Counter>* m_pMessages;
     std::map<std::string, prometheus::Counter*> m_loopTime;

@@ -515,8 +515,9 @@ struct FrameHistogram {
     double p99 = 0, max = 0;  // upper bounds of the buckets they fall in
 };
 
-// tazu_web_frame_seconds from the plugin's metrics.
-FrameHistogram ReadFrameHistogram(const std::string& metrics)
+// A histogram of the plugin's metrics (tazu_web_frame_seconds or
+// tazu_web_frame_cpu_seconds).
+FrameHistogram ReadFrameHistogram(const std::string& metrics, const std::string& name)
 {
     FrameHistogram h;
     std::vector<std::pair<double, double>> buckets;  // (le, cumulative count)
@@ -524,14 +525,17 @@ FrameHistogram ReadFrameHistogram(const std::string& metrics)
     std::string line;
     while (std::getline(lines, line)) {
         double le = 0, value = 0;
-        if (std::sscanf(line.c_str(), "tazu_web_frame_seconds_bucket{le=\"%lf\"} %lf", &le, &value) == 2)
+        const std::string bucket = name + "_bucket{le=\"";
+        if (line.rfind(bucket, 0) == 0) {
+            const std::string bound = line.substr(bucket.size(), line.find('"', bucket.size()) - bucket.size());
+            le = bound == "+Inf" ? 1e9 : std::strtod(bound.c_str(), nullptr);
+            value = std::strtod(line.c_str() + line.rfind(' '), nullptr);
             buckets.emplace_back(le, value);
-        else if (line.rfind("tazu_web_frame_seconds_bucket{le=\"+Inf\"}", 0) == 0)
-            buckets.emplace_back(1e9, std::strtod(line.c_str() + line.rfind(' '), nullptr));
-        else if (line.rfind("tazu_web_frame_seconds_count ", 0) == 0)
+        } else if (line.rfind(name + "_count ", 0) == 0) {
             h.count = std::strtod(line.c_str() + line.rfind(' '), nullptr);
-        else if (line.rfind("tazu_web_frame_seconds_sum ", 0) == 0)
+        } else if (line.rfind(name + "_sum ", 0) == 0) {
             h.sum = std::strtod(line.c_str() + line.rfind(' '), nullptr);
+        }
     }
     for (const auto& [le, cumulative] : buckets) {
         if (h.p99 == 0 && cumulative >= 0.99 * h.count)
@@ -570,9 +574,13 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
     watchers.Start(webPort, options.watchers);
     // The plugin's own time per frame, from its metrics at the end of the
     // window: what it adds to every tick, whatever else the machine runs.
-    FrameHistogram own;
+    FrameHistogram own, ownCpu;
     const bool ran = RunTarget("tazu-server + tazu-web", ServerArguments(server), webDir, webGamePort, options, webRow,
-                               [&] { own = ReadFrameHistogram(FetchText(webPort, "/metrics")); });
+                               [&] {
+                                   const std::string metrics = FetchText(webPort, "/metrics");
+                                   own = ReadFrameHistogram(metrics, "tazu_web_frame_seconds");
+                                   ownCpu = ReadFrameHistogram(metrics, "tazu_web_frame_cpu_seconds");
+                               });
     const int watching = watchers.Peak();
     watchers.Stop();
     if (!ran)
@@ -582,7 +590,7 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
     const double p99Extra = webRow.tickP99Ms - plainRow.tickP99Ms;
     const double p50Extra = webRow.tickP50Ms - plainRow.tickP50Ms;
     const double cpuP99Extra = webRow.cpuP99Ms - plainRow.cpuP99Ms;
-    const double ownShare = webRow.result.windowSeconds > 0 ? 100.0 * own.sum / webRow.result.windowSeconds : 0.0;
+    const double ownShare = webRow.result.windowSeconds > 0 ? 100.0 * ownCpu.sum / webRow.result.windowSeconds : 0.0;
     if (options.json) {
         std::printf("{\"rows\":[");
         PrintJsonRow(plainRow, options);
@@ -591,11 +599,13 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
         std::printf("],\"web\":{\"watchers\":%d,\"watching\":%d,\"frames\":%llu,\"bytes\":%llu,"
                     "\"cpu_extra_percent\":%.2f,\"tick_p50_extra_ms\":%.3f,\"tick_p99_extra_ms\":%.3f,"
                     "\"tick_cpu_p99_extra_ms\":%.3f,\"own_frames\":%.0f,\"own_mean_us\":%.1f,"
-                    "\"own_p99_at_most_ms\":%.3f,\"own_max_at_most_ms\":%.3f,\"own_core_percent\":%.2f},"
+                    "\"own_p99_at_most_ms\":%.3f,\"own_max_at_most_ms\":%.3f,\"own_cpu_mean_us\":%.1f,"
+                    "\"own_cpu_p99_at_most_ms\":%.3f,\"own_core_percent\":%.2f},"
                     "\"cores\":%ld}\n",
                     options.watchers, watching, (unsigned long long)watchers.Frames(),
                     (unsigned long long)watchers.Bytes(), cpuExtra, p50Extra, p99Extra, cpuP99Extra, own.count,
-                    own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3, ownShare,
+                    own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3,
+                    ownCpu.count > 0 ? 1e6 * ownCpu.sum / ownCpu.count : 0.0, ownCpu.p99 * 1e3, ownShare,
                     sysconf(_SC_NPROCESSORS_ONLN));
     } else {
         PrintTextRow(plainRow);
@@ -606,10 +616,10 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
         std::printf("with / without: CPU %+.2f %% of one core, tick p50 %+.3f ms, tick p99 %+.3f ms "
                     "(tick CPU p99 %+.3f ms)\n",
                     cpuExtra, p50Extra, p99Extra, cpuP99Extra);
-        std::printf("web admin's own frame callback (since start): %.0f frames, mean %.1f us, p99 <= %.3f ms, "
-                    "max <= %.3f ms, %.2f %% of one core over the window\n",
+        std::printf("web admin's own frame callback (since start): %.0f frames, wall mean %.1f us, p99 <= %.3f ms, "
+                    "max <= %.3f ms; CPU mean %.1f us, p99 <= %.3f ms; %.2f %% of one core\n",
                     own.count, own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3,
-                    ownShare);
+                    ownCpu.count > 0 ? 1e6 * ownCpu.sum / ownCpu.count : 0.0, ownCpu.p99 * 1e3, ownShare);
         std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
     }
     return AllIn(plainRow) && AllIn(webRow) && watching == options.watchers ? 0 : 1;
