@@ -507,7 +507,12 @@
   }
 
   function mark(kind, item, sx, sy, r) {
-    S.markers.push({ kind, id: item.id, x: num(item.x), y: num(item.y), sx, sy, r });
+    const m = { kind, id: item.id, x: num(item.x), y: num(item.y), sx, sy, r };
+    if (kind === 'player') {
+      m.name = String(item.name || '');
+      m.colour = item.state === 'dead' ? '#555e6b' : colour(item.colour, '#ffd34e');
+    }
+    S.markers.push(m);
   }
 
   function isSelected(kind, id) {
@@ -589,11 +594,11 @@
   function drawPlayer(p) {
     const [sx, sy] = toScreen(num(p.x), num(p.y));
     const dead = p.state === 'dead';
-    ctx.fillStyle = dead ? '#555e6b' : colour(p.colour, '#ffd34e');
+    mark('player', p, sx, sy, 10);
+    ctx.fillStyle = S.markers[S.markers.length - 1].colour;
     ctx.strokeStyle = '#ffffff';
     ctx.lineWidth = 2;
     ctx.beginPath(); ctx.arc(sx, sy, 6, 0, Math.PI * 2); ctx.fill(); ctx.stroke();
-    mark('player', p, sx, sy, 10);
     if (isSelected('player', p.id)) ring(sx, sy, 10);
     if (S.layers.names) label(String(p.name || ''), sx, sy - 10, dead ? '#8d98a8' : '#ffffff');
   }
