@@ -25,6 +25,10 @@ wanted=(
   liblua5.4-dev:
   libsystemd-dev:
   pkg-config:pkg-config
+  libboost-dev:
+  nlohmann-json3-dev:
+  libsodium-dev:
+  prometheus-cpp-dev:
   chromium:chromium
 )
 
