@@ -22,6 +22,8 @@ const port = Number(option('--port', '8193'));
 const password = option('--password', 'admin');
 const publicMap = args.includes('--public');
 const assets = path.resolve(__dirname, '../../plugins/web/assets');
+// The plugin's own policy, so that the pages are tried under it here too.
+const policy = "default-src 'self'; connect-src 'self' ws: wss:; img-src 'self' data:; frame-ancestors 'none'";
 const types = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8', '.css': 'text/css; charset=utf-8', '.png': 'image/png', '.svg': 'image/svg+xml' };
 
 const sessions = new Map();  // token -> csrf
@@ -87,7 +89,7 @@ function cookie(req) {
 
 function send(res, status, body, headers) {
   const text = JSON.stringify(body);
-  res.writeHead(status, Object.assign({ 'Content-Type': 'application/json', 'Cache-Control': 'no-store' }, headers || {}));
+  res.writeHead(status, Object.assign({ 'Content-Type': 'application/json', 'Cache-Control': 'no-store', 'Content-Security-Policy': policy }, headers || {}));
   res.end(text);
 }
 
@@ -189,7 +191,7 @@ const server = http.createServer(async (req, res) => {
   if (!/^[A-Za-z0-9._-]+$/.test(name) || name.startsWith('.')) { res.writeHead(404); return res.end(); }
   fs.readFile(path.join(assets, name), (err, data) => {
     if (err) { res.writeHead(404); return res.end('not found'); }
-    res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream' });
+    res.writeHead(200, { 'Content-Type': types[path.extname(name)] || 'application/octet-stream', 'Content-Security-Policy': policy });
     res.end(data);
   });
 });

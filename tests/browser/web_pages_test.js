@@ -7,7 +7,9 @@
 // Screenshots go to the output folder (web-map.png, and web-failure.png
 // when a step fails).
 //
-//   node web_pages_test.js --server PATH --plugin PATH --walkers PATH --out DIR
+//   node web_pages_test.js --server PATH --plugin PATH --walkers PATH --hash PATH --out DIR
+//
+// --hash is tazu-web-passwd.
 //
 // Exit status 0 when every step passed, 1 when one failed, 77 (skipped)
 // when no Chromium is installed.
@@ -101,10 +103,10 @@ async function main() {
   const serverPath = option('--server');
   const pluginPath = option('--plugin');
   const walkersPath = option('--walkers');
-  const hashPath = option('--hash') || serverPath;
+  const hashPath = option('--hash');
   const outDir = option('--out') || process.cwd();
-  if (!serverPath || !pluginPath || !walkersPath) {
-    console.error('usage: web_pages_test.js --server PATH --plugin PATH --walkers PATH [--hash PATH] [--out DIR]');
+  if (!serverPath || !pluginPath || !walkersPath || !hashPath) {
+    console.error('usage: web_pages_test.js --server PATH --plugin PATH --walkers PATH --hash PATH [--out DIR]');
     return 2;
   }
   const chromiumPath = onPath(['chromium', 'chromium-browser']);
@@ -125,8 +127,9 @@ async function main() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tazu-web-pages-'));
   const gamePort = await freePort();
   const webPort = await freePort();
-  const hashed = spawnSync(hashPath, ['--hash-password'], { input: PASSWORD + '\n', encoding: 'utf8' });
-  const hash = (hashed.stdout || '').trim().split('\n').pop();
+  // The hashing tool prints the line for web.cfg: "password_hash HASH".
+  const hashed = spawnSync(hashPath, [], { input: PASSWORD + '\n', encoding: 'utf8' });
+  const hash = (hashed.stdout || '').trim().split('\n').pop().replace(/^password_hash\s+/, '');
   if (hashed.status !== 0 || !hash.startsWith('$argon2id$')) {
     console.error('could not hash the password: ' + (hashed.stderr || hashed.stdout || hashed.error));
     return 1;
@@ -156,12 +159,24 @@ async function main() {
       args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-gpu', '--disable-quic'],
     });
     page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    // Script errors, refused resources and policy violations all show as
+    // console errors.
     const pageErrors = [];
     page.on('pageerror', (e) => pageErrors.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error') pageErrors.push(m.text()); });
 
-    // Sign in.
+    // A wrong password first: the page says so and stays on the sign-in.
     await page.goto(base);
     await page.waitForSelector('#password', { state: 'visible', timeout: DEADLINE });
+    await page.fill('#password', 'not the password');
+    await page.click('#login-submit');
+    await waitFor('the wrong password to be refused', async () => (await page.textContent('#login-error')) === 'Wrong password.');
+    if (await page.$('body.admin')) throw new Error('signed in with a wrong password');
+    // The failed sign-in answers 401, which the console reports as a refused resource.
+    pageErrors.length = 0;
+    step('a wrong password is refused on the page');
+
+    // Sign in.
     await page.fill('#password', PASSWORD);
     await page.click('#login-submit');
     await page.waitForSelector('body.admin', { timeout: DEADLINE });

@@ -32,6 +32,8 @@
         if (v === undefined || v === null) continue;
         if (k === 'text') node.textContent = String(v);
         else if (k === 'class') node.className = v;
+        // Through the style object: the pages' policy refuses inline style attributes.
+        else if (k === 'style') Object.assign(node.style, v);
         else if (k.startsWith('on')) node.addEventListener(k.slice(2), v);
         else node.setAttribute(k, String(v));
       }
@@ -704,7 +706,7 @@
 
   function bar(value, cls) {
     const v = Math.max(0, Math.min(100, num(value)));
-    return el('span', null, [el('span', { class: 'bar ' + (cls || '') }, [el('span', { style: 'width:' + v + '%' })]), String(Math.round(num(value)))]);
+    return el('span', null, [el('span', { class: 'bar ' + (cls || '') }, [el('span', { style: { width: v + '%' } })]), String(Math.round(num(value)))]);
   }
 
   function where(item) {
@@ -727,7 +729,7 @@
     let title;
     if (sel.kind === 'player') {
       title = String(item.name || '') + ' (' + item.id + ')';
-      rows.push(['Colour', el('span', null, [el('span', { class: 'swatch', style: 'background:' + colour(item.colour, '#ffd34e') }), colour(item.colour, '')])]);
+      rows.push(['Colour', el('span', null, [el('span', { class: 'swatch', style: { background: colour(item.colour, '#ffd34e') } }), colour(item.colour, '')])]);
       rows.push(['Health', bar(item.health)], ['Armour', bar(item.armour, 'armour')], ['State', String(item.state || '')]);
       const car = num(item.vehicle) ? findVehicle(item.vehicle) : null;
       rows.push(['Vehicle', num(item.vehicle) ? item.vehicle + (car ? ' (model ' + car.model + ')' : '') : 'none']);
@@ -778,7 +780,7 @@
       }
       const c = row.cells_;
       c.id.textContent = String(p.id);
-      const swatch = el('span', { class: 'swatch', style: 'background:' + colour(p.colour, '#ffd34e') });
+      const swatch = el('span', { class: 'swatch', style: { background: colour(p.colour, '#ffd34e') } });
       if (c.name.dataset.name !== String(p.name) || c.name.dataset.colour !== String(p.colour)) {
         c.name.replaceChildren(swatch, String(p.name || ''));
         c.name.dataset.name = String(p.name);
