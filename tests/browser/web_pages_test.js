@@ -9,7 +9,10 @@
 //
 //   node web_pages_test.js --server PATH --plugin PATH --walkers PATH --hash PATH --out DIR
 //
-// --hash is tazu-web-passwd.
+// --hash is tazu-web-passwd. With --lua PATH (tazu-lua.so) and --script
+// FILE the server also loads that script, which builds entities of every
+// kind the map draws (world.lua here); the test then finds each of them on
+// the map at its place.
 //
 // Exit status 0 when every step passed, 1 when one failed, 77 (skipped)
 // when no Chromium is installed.
@@ -25,6 +28,11 @@ const SKIP = 77;
 const PASSWORD = 'correct horse battery staple';
 const WALKERS = { Alice: { x: 300, y: 400 }, Bob: { x: -900, y: -600 } };
 const RADIUS = 12;          // the walkers' circle
+// What world.lua builds: kind and place of each.
+const ENTITIES = [
+  ['vehicle', 420, 380], ['vehicle', -700, 900], ['pickup', -300, -200], ['object', 800, -700],
+  ['checkpoint', 1000, 1200], ['blip', -1500, 1400],
+];
 const DEADLINE = 30000;     // generous: the machine may be busy
 
 function option(name) {
@@ -105,6 +113,8 @@ async function main() {
   const walkersPath = option('--walkers');
   const hashPath = option('--hash');
   const outDir = option('--out') || process.cwd();
+  const luaPath = option('--lua');
+  const scriptPath = option('--script');
   if (!serverPath || !pluginPath || !walkersPath || !hashPath) {
     console.error('usage: web_pages_test.js --server PATH --plugin PATH --walkers PATH --hash PATH [--out DIR]');
     return 2;
@@ -136,7 +146,14 @@ async function main() {
   }
   fs.mkdirSync(path.join(dir, 'plugins'));
   fs.copyFileSync(pluginPath, path.join(dir, 'plugins', 'tazu-web.so'));
-  fs.writeFileSync(path.join(dir, 'server.cfg'), 'port ' + gamePort + '\nplugins tazu-web\nservername Browser test\n');
+  let plugins = 'tazu-web';
+  if (luaPath && scriptPath) {
+    fs.copyFileSync(luaPath, path.join(dir, 'plugins', 'tazu-lua.so'));
+    fs.mkdirSync(path.join(dir, 'scripts'));
+    fs.copyFileSync(scriptPath, path.join(dir, 'scripts', 'world.lua'));
+    plugins += ' tazu-lua';
+  }
+  fs.writeFileSync(path.join(dir, 'server.cfg'), 'port ' + gamePort + '\nplugins ' + plugins + '\nservername Corvana test server\n');
   fs.writeFileSync(path.join(dir, 'web.cfg'), 'bind 127.0.0.1\nport ' + webPort + '\npassword_hash ' + hash + '\n');
   const base = 'http://127.0.0.1:' + webPort + '/';
 
@@ -210,6 +227,16 @@ async function main() {
       }
     }
     step('both clients are drawn on the map at their positions');
+
+    if (luaPath && scriptPath) {
+      const markers = await page.evaluate(() => window.tazuMap.markers());
+      for (const [kind, x, y] of ENTITIES) {
+        if (!markers.some((m) => m.kind === kind && Math.hypot(m.x - x, m.y - y) < 1)) {
+          throw new Error('no ' + kind + ' on the map at ' + x + ', ' + y);
+        }
+      }
+      step('vehicles, a pickup, an object, a checkpoint and a blip are on the map at their places');
+    }
 
     await waitFor('both clients to move on the map', async () => {
       const now = await seen();
