@@ -279,7 +279,7 @@ std::string WebAdmin::SessionToken(const Request& request)
 
 WebAdmin::Access WebAdmin::StateAccess(const Request& request)
 {
-    if (m_pSessions->Find(SessionToken(request), Now(), false))
+    if (m_pSessions->Find(SessionToken(request), Now(), true))
         return Access::FULL;
     return m_config.publicMap ? Access::PUBLIC : Access::NONE;
 }
