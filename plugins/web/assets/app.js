@@ -720,12 +720,20 @@
     const item = sel && list(lists[sel.kind]).find((x) => x.id === sel.id);
     if (!item) {
       panel.classList.add('hidden');
+      delete $('details-actions').dataset.key;
       if (sel && S.state) S.selected = null;
       return;
     }
     const rows = [];
+    // The buttons stay while the same player is shown: the panel is redrawn
+    // with every update, and a button replaced under the pointer loses its click.
     const actions = $('details-actions');
-    actions.replaceChildren();
+    const key = sel.kind + ':' + item.id + ':' + S.session.signed_in;
+    if (actions.dataset.key !== key) {
+      actions.replaceChildren();
+      actions.dataset.key = key;
+      if (sel.kind === 'player' && S.session.signed_in) actions.append(...playerActions(item.id, false));
+    }
     let title;
     if (sel.kind === 'player') {
       title = String(item.name || '') + ' (' + item.id + ')';
@@ -736,7 +744,6 @@
       rows.push(['Position', where(item)], ['Ping', num(item.ping) + ' ms'], ['Score', String(num(item.score))]);
       rows.push(['Connected', duration(item.connected_s)]);
       if (typeof item.address === 'string') rows.push(['Address', el('span', { class: 'mono', text: item.address })]);
-      if (S.session.signed_in) actions.append(...playerActions(item.id, false));
     } else if (sel.kind === 'vehicle') {
       title = 'Vehicle ' + item.id;
       const driver = num(item.driver) >= 0 ? findPlayer(item.driver) : null;
