@@ -931,17 +931,20 @@
     bytes: { series: [['bytes_in_per_s', 'in', '#4ea1ff'], ['bytes_out_per_s', 'out', '#f0b440']], unit: (v) => bytes(v) },
   };
 
+  // Small scales have fractional grid lines: keep a decimal there.
+  const small = (v) => (v < 10 && v !== Math.round(v) ? String(+v.toFixed(2)) : String(Math.round(v)));
+
   function compact(v) {
     if (v >= 1e6) return (v / 1e6).toFixed(1) + 'M';
     if (v >= 1e4) return (v / 1e3).toFixed(0) + 'k';
     if (v >= 1e3) return (v / 1e3).toFixed(1) + 'k';
-    return String(Math.round(v));
+    return small(v);
   }
 
   function bytes(v) {
     if (v >= 1e6) return +(v / 1e6).toFixed(2) + ' MB/s';
     if (v >= 1e3) return +(v / 1e3).toFixed(1) + ' kB/s';
-    return Math.round(v) + ' B/s';
+    return small(v) + ' B/s';
   }
 
   function niceMax(v) {
@@ -962,6 +965,8 @@
 
   function drawGraphs() {
     $('graphs-empty').classList.toggle('hidden', history.length > 0);
+    $('graphs').classList.toggle('hidden', history.length === 0);
+    if (!history.length) return;
     for (const c of document.querySelectorAll('#graphs canvas')) drawGraph(c, GRAPHS[c.dataset.graph]);
   }
 
