@@ -213,12 +213,19 @@ void WebAdmin::Push()
 
 void WebAdmin::OnChat(int32_t playerId, const char* text)
 {
+    m_metrics.CountMessage("chat");
+    RecordChat(playerId, PlayerName(m_funcs, playerId), text ? text : "");
+}
+
+// A chat line for the log and the watchers; the server's own lines have id
+// -1 and no name.
+void WebAdmin::RecordChat(int32_t playerId, const std::string& name, const std::string& text)
+{
     json line = {{"type", "chat"},
                  {"time", static_cast<int64_t>(std::time(nullptr))},
                  {"id", playerId},
-                 {"name", PlayerName(m_funcs, playerId)},
-                 {"text", text ? text : ""}};
-    m_metrics.CountMessage("chat");
+                 {"name", name},
+                 {"text", text}};
     m_chat.push_back(line);
     if (m_chat.size() > CHAT_LINES)
         m_chat.pop_front();
@@ -536,6 +543,7 @@ Response WebAdmin::Admin(const Request& request, const std::string& action, cons
             return Error(400, "no text");
         m_funcs->SendClientMessage(-1, MESSAGE_COLOUR, "%s", text.c_str());
         Log(who + " said to all: " + text);
+        RecordChat(-1, "", text);
         return Json(200, json::object());
     }
     if (action == "unban") {

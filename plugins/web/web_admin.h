@@ -39,6 +39,7 @@ public:
     World& WorldState() { return m_world; }
     Metrics& Numbers() { return m_metrics; }
     void OnChat(int32_t playerId, const char* text);
+    void RecordChat(int32_t playerId, const std::string& name, const std::string& text);
     void OnSync() { ++m_syncsInSample; m_metrics.CountMessage("sync"); }
 
     std::optional<Response> Handle(const Request& request, uint64_t ticket) override;

@@ -168,6 +168,7 @@ private:
         m_audience = audience;
         m_ws = std::make_unique<websocket::stream<tcp::socket>>(std::move(m_socket));
         m_ws->read_message_max(WebConfig::MAX_WS_MESSAGE_BYTES);
+        m_ws->auto_fragment(false);
         m_ws->set_option(websocket::stream_base::decorator(
             [](websocket::response_type& res) { res.set(http::field::server, "tazu-web"); }));
         m_deadlineMs = m_server.m_nowMs + WebConfig::WRITE_TIMEOUT_MS;

@@ -320,6 +320,14 @@ TEST_F(WebAdminTest, WatchersGetTheStateAndChatPushedAndTheAdminKicks)
     EXPECT_EQ((*chat)["id"], player->Index());
     EXPECT_EQ(admin.Get("/api/chat").Json()["lines"][0]["text"], "hello web");
 
+    ASSERT_EQ(admin.Post("/api/say", {{"text", "from the admin"}}).status, 200);
+    auto said = watcher.NextOfType(Fixture(), "chat");
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ((*said)["text"], "from the admin");
+    EXPECT_EQ((*said)["id"], -1) << "the server's own line";
+    EXPECT_EQ((*said)["name"], "");
+    EXPECT_EQ(admin.Get("/api/chat").Json()["lines"].size(), 2u);
+
     EXPECT_EQ(admin.Post("/api/kick", {{"id", 99}}).status, 404);
     EXPECT_EQ(admin.Post("/api/kick", {{"id", "x"}}).status, 404);
     ASSERT_EQ(admin.Post("/api/kick", {{"id", player->Index()}, {"reason", "testing"}}).status, 200);

@@ -35,6 +35,7 @@
 
 #include "bots/load_run.h"
 #include "bots/proc_usage.h"
+#include "bots/web_watchers.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ struct Options {
     std::string perfPlugin;
     std::string carsPlugin;
     bool keep = false;  // --compare: leave the servers' folders (logs) behind
+    bool web = false;   // --compare --web: tazu-server without, then with tazu-web
+    std::string webPlugin;
+    int watchers = 5;
     int pid = 0;  // an already running server to measure
 };
 
@@ -79,7 +83,11 @@ void Usage()
                  "  --perf-plugin PATH  plugin giving the server's tick figures in --compare\n"
                  "                      (default: BUILD/examples/plugins/perf.so when present)\n"
                  "  --cars-plugin PATH  plugin giving each player a car, for --compare --mode drive\n"
-                 "                      (default: BUILD/examples/plugins/cars.so)\n",
+                 "                      (default: BUILD/examples/plugins/cars.so)\n"
+                 "  --web               --compare: tazu-server without, then with the web admin and\n"
+                 "                      --watchers WebSocket watchers of its map, instead of the bare relay\n"
+                 "  --web-plugin PATH   the web admin (default: BUILD/plugins/tazu-web.so)\n"
+                 "  --watchers N        map watchers for --web, 0 to 50 (default 5)\n",
                  MAX_BOTS, JOIN_MAGIC_CODE);
 }
 
@@ -173,6 +181,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.compare = true;
         } else if (arg == "--keep") {
             options.keep = true;
+        } else if (arg == "--web") {
+            options.web = true;
+        } else if (arg == "--web-plugin" && hasValue) {
+            options.webPlugin = argv[++i];
+        } else if (arg == "--watchers") {
+            if (!number(0, 50))
+                return false;
+            options.watchers = int(v);
         } else if (!arg.empty() && arg[0] != '-' && positional == 0) {
             options.run.bots.host = arg;
             ++positional;
@@ -423,6 +439,105 @@ bool RunTarget(const std::string& name, const std::vector<std::string>& argv, co
     return true;
 }
 
+// A temporary folder for tazu-server with its server.cfg and copies of the
+// plugins (empty paths are skipped); "" on failure.
+std::string MakeServerFolder(const Options& options, uint16_t port, const std::vector<std::string>& pluginPaths)
+{
+    const std::string directory = MakeDirectory("server");
+    if (directory.empty())
+        return "";
+    std::ofstream config(directory + "/server.cfg");
+    config << "port " << port << "\nmaxplayers 100\nbindhost 127.0.0.1\n";
+    if (!options.run.bots.password.empty())
+        config << "password " << options.run.bots.password << "\n";
+    std::vector<std::string> names;
+    for (const std::string& plugin : pluginPaths) {
+        if (plugin.empty())
+            continue;
+        const std::string name = std::filesystem::path(plugin).stem().string();
+        const std::string plugins = directory + "/plugins";
+        const std::string copy = "mkdir -p '" + plugins + "' && cp '" + plugin + "' '" + plugins + "/" + name + ".so'";
+        if (std::system(copy.c_str()) == 0)
+            names.push_back(name);
+    }
+    if (!names.empty()) {
+        config << "plugins";
+        for (const std::string& name : names)
+            config << " " << name;
+        config << "\n";
+    }
+    return directory;
+}
+
+std::vector<std::string> ServerArguments(const std::string& server)
+{
+    std::vector<std::string> arguments = {server};
+    if (geteuid() == 0)
+        arguments.push_back("-allow-server-runas-root");
+    return arguments;
+}
+
+// --compare --web: the same load on tazu-server without and with the web
+// admin, whose map the watchers follow all along the second run.
+int CompareWeb(Options& options, const std::string& server, const std::string& perf)
+{
+    const std::string here = ExecutableDirectory();
+    const std::string web = options.webPlugin.empty() ? here + "/../plugins/tazu-web.so" : options.webPlugin;
+    if (!Exists(web)) {
+        std::fprintf(stderr, "tazu-bots: --web needs the web admin %s (see --web-plugin)\n", web.c_str());
+        return 2;
+    }
+    Row plainRow, webRow;
+    const uint16_t plainPort = FreeUdpPort();
+    const std::string plainDir = MakeServerFolder(options, plainPort, {perf});
+    if (plainDir.empty() || !RunTarget("tazu-server", ServerArguments(server), plainDir, plainPort, options, plainRow))
+        return 1;
+
+    const uint16_t webGamePort = FreeUdpPort();
+    const std::string webDir = MakeServerFolder(options, webGamePort, {perf, web});
+    if (webDir.empty())
+        return 1;
+    // The web port is the game port + 1 (TCP); the run fails when the
+    // watchers did not all get in.
+    const uint16_t webPort = uint16_t(webGamePort + 1);
+    std::ofstream(webDir + "/web.cfg") << "port " << webPort << "\npublic_map 1\n";
+    CWebWatchers watchers;
+    watchers.Start(webPort, options.watchers);
+    const bool ran = RunTarget("tazu-server + tazu-web", ServerArguments(server), webDir, webGamePort, options, webRow);
+    const int watching = watchers.Peak();
+    watchers.Stop();
+    if (!ran)
+        return 1;
+
+    const double cpuExtra = webRow.result.process.cpuPercent - plainRow.result.process.cpuPercent;
+    const double p99Extra = webRow.tickP99Ms - plainRow.tickP99Ms;
+    const double p50Extra = webRow.tickP50Ms - plainRow.tickP50Ms;
+    const double cpuP99Extra = webRow.cpuP99Ms - plainRow.cpuP99Ms;
+    if (options.json) {
+        std::printf("{\"rows\":[");
+        PrintJsonRow(plainRow, options);
+        std::printf(",");
+        PrintJsonRow(webRow, options);
+        std::printf("],\"web\":{\"watchers\":%d,\"watching\":%d,\"frames\":%llu,\"bytes\":%llu,"
+                    "\"cpu_extra_percent\":%.2f,\"tick_p50_extra_ms\":%.3f,\"tick_p99_extra_ms\":%.3f,"
+                    "\"tick_cpu_p99_extra_ms\":%.3f},"
+                    "\"cores\":%ld}\n",
+                    options.watchers, watching, (unsigned long long)watchers.Frames(),
+                    (unsigned long long)watchers.Bytes(), cpuExtra, p50Extra, p99Extra, cpuP99Extra, sysconf(_SC_NPROCESSORS_ONLN));
+    } else {
+        PrintTextRow(plainRow);
+        PrintTextRow(webRow);
+        std::printf("web admin: %d watchers (%d watching at once), %llu frames, %.1f MiB\n",
+                    options.watchers, watching, (unsigned long long)watchers.Frames(),
+                    double(watchers.Bytes()) / 1048576.0);
+        std::printf("with / without: CPU %+.2f %% of one core, tick p50 %+.3f ms, tick p99 %+.3f ms "
+                    "(tick CPU p99 %+.3f ms)\n",
+                    cpuExtra, p50Extra, p99Extra, cpuP99Extra);
+        std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    return AllIn(plainRow) && AllIn(webRow) && watching == options.watchers ? 0 : 1;
+}
+
 int Compare(Options& options)
 {
     const std::string here = ExecutableDirectory();
@@ -438,6 +553,8 @@ int Compare(Options& options)
         perf.clear();
     // The perf plugin's report interval: several reports within the window.
     setenv("TAZU_PERF_SECONDS", "5", 1);
+    if (options.web)
+        return CompareWeb(options, server, perf);
 
     const bool drive = options.run.bots.mode == BotMode::Drive;
     std::string cars = options.carsPlugin.empty() ? here + "/../examples/plugins/cars.so" : options.carsPlugin;
@@ -460,35 +577,10 @@ int Compare(Options& options)
     }
 
     const uint16_t serverPort = FreeUdpPort();
-    const std::string serverDir = MakeDirectory("server");
+    const std::string serverDir = MakeServerFolder(options, serverPort, {perf, drive ? cars : std::string()});
     if (serverDir.empty())
         return 1;
-    {
-        std::ofstream config(serverDir + "/server.cfg");
-        config << "port " << serverPort << "\nmaxplayers 100\nbindhost 127.0.0.1\n";
-        if (!options.run.bots.password.empty())
-            config << "password " << options.run.bots.password << "\n";
-        std::vector<std::string> names;
-        for (const std::string& plugin : {perf, drive ? cars : std::string()}) {
-            if (plugin.empty())
-                continue;
-            const std::string name = std::filesystem::path(plugin).stem().string();
-            const std::string plugins = serverDir + "/plugins";
-            const std::string copy = "mkdir -p '" + plugins + "' && cp '" + plugin + "' '" + plugins + "/" + name + ".so'";
-            if (std::system(copy.c_str()) == 0)
-                names.push_back(name);
-        }
-        if (!names.empty()) {
-            config << "plugins";
-            for (const std::string& name : names)
-                config << " " << name;
-            config << "\n";
-        }
-    }
-    std::vector<std::string> serverArgs = {server};
-    if (geteuid() == 0)
-        serverArgs.push_back("-allow-server-runas-root");
-    if (!RunTarget("tazu-server", serverArgs, serverDir, serverPort, options, serverRow))
+    if (!RunTarget("tazu-server", ServerArguments(server), serverDir, serverPort, options, serverRow))
         return 1;
 
     if (options.json) {
