@@ -76,7 +76,7 @@ function history() {
     const load = 0.5 + 0.5 * Math.sin(i / 40);
     samples.push({
       t, players: Math.round(4 + 20 * load), tick_p50_ms: 0.3 + 0.2 * load, tick_p99_ms: 0.9 + 1.5 * load * Math.random(),
-      relays_per_s: 2000 * load, bytes_in_per_s: 30000 * load, bytes_out_per_s: 120000 * load,
+      relays_per_s: 2000 * load, bytes_in_per_s: null, bytes_out_per_s: null,
     });
   }
   return { interval_s: 10, samples };

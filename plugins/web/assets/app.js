@@ -950,7 +950,8 @@
   function niceMax(v) {
     if (!(v > 0)) return 1;
     const p = Math.pow(10, Math.floor(Math.log10(v)));
-    for (const m of [1, 2, 2.5, 5, 10]) if (m * p >= v) return m * p;
+    // Each of these splits into four steps that read well.
+    for (const m of [1, 2, 4, 8, 10]) if (m * p >= v) return m * p;
     return 10 * p;
   }
 
@@ -981,8 +982,16 @@
     const samples = history;
     const end = samples.length ? num(samples[samples.length - 1].t) : Date.now() / 1000;
     const start = end - 3600;
+    // A null value was not measured: the line breaks there.
+    const value = (s, key) => (s[key] === null || s[key] === undefined || !Number.isFinite(Number(s[key])) ? null : Number(s[key]));
     let max = 0;
-    for (const s of samples) for (const [key] of spec.series) max = Math.max(max, num(s[key]));
+    let measured = false;
+    for (const s of samples) {
+      for (const [key] of spec.series) {
+        const v = value(s, key);
+        if (v !== null) { measured = true; max = Math.max(max, v); }
+      }
+    }
     // Counts get whole steps on the four grid lines.
     max = spec.whole ? Math.max(4, Math.ceil(max / 4) * 4) : niceMax(max);
     g.font = '11px system-ui, sans-serif';
@@ -1018,12 +1027,20 @@
       let started = false;
       for (const s of samples) {
         const t = num(s.t);
-        if (t < start) continue;
+        const v = value(s, key);
+        if (t < start || v === null) { started = false; continue; }
         const x = pad.l + (pw * (t - start)) / 3600;
-        const y = pad.t + ph - (ph * num(s[key])) / max;
+        const y = pad.t + ph - (ph * v) / max;
         if (started) g.lineTo(x, y); else { g.moveTo(x, y); started = true; }
       }
       g.stroke();
+    }
+    if (!measured) {
+      g.fillStyle = '#8d98a8';
+      g.font = '13px system-ui, sans-serif';
+      g.textAlign = 'center';
+      g.textBaseline = 'middle';
+      g.fillText('Not measured on this server', pad.l + pw / 2, pad.t + ph / 2);
     }
   }
 
