@@ -98,13 +98,18 @@ function start(file, args, cwd) {
   return child;
 }
 
-async function stop(child, ms = 10000) {
-  if (!child || child.gone) return;
-  try { child.stdin.end(); } catch (e) { /* closed */ }
-  child.kill('SIGTERM');
-  const timer = setTimeout(() => { if (!child.gone) child.kill('SIGKILL'); }, ms);
-  await child.exited;
+// Closes the child's standard input, sends `signal` if given, and waits for
+// it to end (killing it after 20 s). Returns how it ended.
+async function stop(child, signal) {
+  if (!child) return null;
+  if (!child.gone) {
+    try { child.stdin.end(); } catch (e) { /* closed */ }
+    if (signal) child.kill(signal);
+  }
+  const timer = setTimeout(() => { if (!child.gone) child.kill('SIGKILL'); }, 20000);
+  const how = await child.exited;
   clearTimeout(timer);
+  return how;
 }
 
 async function main() {
@@ -283,6 +288,16 @@ async function main() {
     step('Bob was kicked from the map and left it; Alice stayed');
 
     if (pageErrors.length) throw new Error('the page reported errors: ' + pageErrors.join('; '));
+
+    // Both end cleanly: the walkers when their input closes, the server on
+    // SIGTERM (under the sanitizers a report makes the exit status non-zero).
+    await browser.close();
+    browser = null;
+    const walkersEnd = await stop(walkers);
+    if (walkersEnd.code !== 0) throw new Error('the walkers ended with ' + JSON.stringify(walkersEnd));
+    const serverEnd = await stop(server, 'SIGTERM');
+    if (serverEnd.code !== 0) throw new Error('the server ended with ' + JSON.stringify(serverEnd));
+    step('the server and the clients shut down cleanly');
     return 0;
   } catch (e) {
     console.error('not ok - ' + e.message);
@@ -291,8 +306,8 @@ async function main() {
     return 1;
   } finally {
     if (browser) await browser.close().catch(() => {});
-    await stop(walkers);
-    await stop(server);
+    await stop(walkers, 'SIGTERM');
+    await stop(server, 'SIGTERM');
     fs.rmSync(dir, { recursive: true, force: true });
   }
 }
