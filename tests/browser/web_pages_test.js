@@ -3,7 +3,9 @@
 // plugin, two walking game clients, and the pages driven as a person would.
 // It signs in, finds both clients on the map where they walk and sees them
 // move, sends a server message that the clients receive, and kicks one from
-// the map's details panel; the client is disconnected with the kick.
+// the map's details panel; the client is disconnected with the kick. Then
+// from the other views: a private message, a new server name, a ban and
+// its unban.
 // Screenshots go to the output folder (web-map.png, and web-failure.png
 // when a step fails).
 //
@@ -260,7 +262,9 @@ async function main() {
     await page.press('#chat-text', 'Enter');
     await waitFor('the clients to receive the server message', () =>
       Object.keys(WALKERS).every((n) => walkers.lines.some((l) => l.startsWith('message ' + n + ' ') && l.includes(line))));
-    step('a server message sent from the chat view reached both clients');
+    await waitFor('the server message in the chat log', async () =>
+      (await page.$$eval('#chat-log li.server', (items) => items.map((li) => li.textContent))).some((t) => t.includes('Server' + line)));
+    step('a server message sent from the chat view reached both clients and shows in the log');
 
     // Kick Bob from the map's details panel.
     await page.click('[data-tab="map"]');
@@ -286,6 +290,40 @@ async function main() {
     });
     if (walkers.lines.includes('kicked Alice') || walkers.lines.includes('disconnected Alice')) throw new Error('Alice was disconnected too');
     step('Bob was kicked from the map and left it; Alice stayed');
+
+    // The Players view: a private message, then a ban, of Alice.
+    const alice = (await seen()).find((m) => m.name === 'Alice');
+    await page.click('[data-tab="players"]');
+    const row = '#players-table tr[data-id="' + alice.id + '"]';
+    await page.waitForSelector(row, { timeout: DEADLINE });
+    if (await page.$('#players-table tr[data-id="' + first.find((m) => m.name === 'Bob').id + '"]')) throw new Error('Bob is still listed');
+    const address = (await page.textContent(row + ' td.mono')).trim();
+    if (address !== '127.0.0.1') throw new Error('Alice\'s address reads "' + address + '"');
+    const note = 'A word in private ' + process.pid;
+    await page.click(row + ' [data-act="message"]');
+    await page.fill('#dialog-input', note);
+    await page.click('#dialog-ok');
+    await waitFor('Alice to receive the private message', () => walkers.lines.some((l) => l === 'message Alice ' + note));
+    step('a private message from the Players view reached Alice');
+
+    // The Server view: a new name shows in the page's header.
+    await page.click('[data-tab="server"]');
+    await page.fill('#set-servername', 'Renamed from the web');
+    await page.click('[data-save="servername"]');
+    await waitFor('the new server name in the header', async () => (await page.textContent('#server-name')) === 'Renamed from the web');
+    step('the server name set in the Server view is the server\'s');
+
+    await page.click('[data-tab="players"]');
+    await page.click(row + ' [data-act="ban"]');
+    await page.click('#dialog-ok');
+    await waitFor('Alice to be banned', () => walkers.lines.includes('banned Alice'));
+    await page.click('[data-tab="server"]');
+    const banned = '#bans li:has-text("127.0.0.1")';
+    await page.waitForSelector(banned, { timeout: DEADLINE });
+    await page.click(banned + ' button');
+    await page.waitForSelector(banned, { state: 'detached', timeout: DEADLINE });
+    await page.waitForSelector('#bans-empty:not(.hidden)', { timeout: DEADLINE });
+    step('Alice banned from the Players view, listed and unbanned in the Server view');
 
     if (pageErrors.length) throw new Error('the page reported errors: ' + pageErrors.join('; '));
 
