@@ -339,7 +339,17 @@ async function main() {
     return 0;
   } catch (e) {
     console.error('not ok - ' + e.message);
-    if (page) await page.screenshot({ path: path.join(outDir, 'web-failure.png') }).catch(() => {});
+    if (page) {
+      await page.screenshot({ path: path.join(outDir, 'web-failure.png') }).catch(() => {});
+      // What the page had against what the server says now.
+      const seenByPage = await page.evaluate(() => ({
+        link: document.getElementById('link').textContent,
+        players: window.tazuMap.markers().filter((m) => m.kind === 'player'),
+      })).catch((err) => 'unreadable: ' + err.message);
+      console.error('--- the page\n' + JSON.stringify(seenByPage));
+      const state = await page.evaluate(() => fetch('/api/state').then((r) => r.text())).catch((err) => 'unreadable: ' + err.message);
+      console.error('--- /api/state\n' + state);
+    }
     console.error('--- walkers\n' + (walkers ? walkers.text : '') + '\n--- server output\n' + (server ? server.text : '') + '\n--- server log\n' + log());
     return 1;
   } finally {
