@@ -1090,10 +1090,11 @@
     for (const b of document.querySelectorAll('#settings button[data-save]')) b.addEventListener('click', () => saveSetting(b.dataset.save));
     window.addEventListener('resize', () => { if (S.tab === 'graphs') drawGraphs(); });
     setupMap();
+    // The map until the session is known; a signed-in session then opens
+    // the view the address names (#players and so on).
     const wanted = location.hash.slice(1);
-    if (wanted) S.tab = wanted;
     showTab('map');
-    if (wanted && wanted !== 'map') S.tab = wanted;
+    if (wanted) S.tab = wanted;
     loadSession();
   }
 
