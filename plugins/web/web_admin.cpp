@@ -187,28 +187,24 @@ void WebAdmin::Frame(float elapsedSeconds)
     m_metrics.ObserveOwnFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
 }
 
-const json& WebAdmin::Snapshot()
+void WebAdmin::Snapshot()
 {
     uint64_t now = Now();
-    if (!m_bSnapshotValid || now - m_snapshotMs >= PUSH_INTERVAL_MS) {
-        m_snapshot = m_world.Snapshot(m_funcs, now, m_startMs);
-        m_snapshotMs = now;
-        m_bSnapshotValid = true;
-    }
-    return m_snapshot;
+    if (m_bSnapshotValid && now - m_snapshotMs < PUSH_INTERVAL_MS)
+        return;
+    auto full = std::make_shared<std::string>();
+    std::shared_ptr<std::string> open = m_config.publicMap ? std::make_shared<std::string>() : nullptr;
+    m_world.Snapshot(m_funcs, now, m_startMs, *full, open.get());
+    m_pFullState = std::move(full);
+    m_pOpenState = std::move(open);
+    m_snapshotMs = now;
+    m_bSnapshotValid = true;
 }
 
 void WebAdmin::Push()
 {
-    json state = Snapshot();
-    state["type"] = "state";
-    auto full = std::make_shared<const std::string>(state.dump(-1, ' ', false, json::error_handler_t::replace));
-    std::shared_ptr<const std::string> open;
-    if (m_config.publicMap) {
-        World::StripAddresses(state);
-        open = std::make_shared<const std::string>(state.dump(-1, ' ', false, json::error_handler_t::replace));
-    }
-    m_pHttp->Push(full, open);
+    Snapshot();
+    m_pHttp->Push(m_pFullState, m_pOpenState, true);
 }
 
 void WebAdmin::OnChat(int32_t playerId, const char* text)
@@ -231,7 +227,7 @@ void WebAdmin::RecordChat(int32_t playerId, const std::string& name, const std::
         m_chat.pop_front();
     if (m_pHttp)
         m_pHttp->Push(std::make_shared<const std::string>(line.dump(-1, ' ', false, json::error_handler_t::replace)),
-                      nullptr);
+                      nullptr, false);
 }
 
 void WebAdmin::Sample(uint64_t nowMs)
@@ -411,7 +407,7 @@ std::optional<Response> WebAdmin::Login(const Request& request, uint64_t ticket)
     bool queued = m_checker.Submit(ticket, password);
     sodium_memzero(password.data(), password.size());
     if (!queued) {
-        m_lockout.End(request.address, true, now);
+        m_lockout.Cancel(request.address);
         return Error(503, "busy, try again");
     }
     m_pendingLogins[ticket] = request.address;
@@ -465,11 +461,10 @@ Response WebAdmin::State(const Request& request)
     Access access = StateAccess(request);
     if (access == Access::NONE)
         return Error(401, "not signed in");
-    if (access == Access::FULL)
-        return Json(200, Snapshot());
-    json state = Snapshot();
-    World::StripAddresses(state);
-    return Json(200, state);
+    Snapshot();
+    Response response;
+    response.body = access == Access::FULL ? *m_pFullState : *m_pOpenState;
+    return response;
 }
 
 Response WebAdmin::Metrics_(const Request& request)

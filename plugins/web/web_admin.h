@@ -65,7 +65,9 @@ private:
     Response AdminGet(const std::string& what);
     Response Settings(const std::string& address, const nlohmann::json& body);
 
-    const nlohmann::json& Snapshot();
+    // The state as sent (with and, for the public map, without addresses),
+    // taken at most once per push interval.
+    void Snapshot();
     void Push();
     void Sample(uint64_t nowMs);
 
@@ -84,7 +86,8 @@ private:
     uint64_t m_lastPushMs = 0;
     uint64_t m_snapshotMs = 0;
     bool m_bSnapshotValid = false;
-    nlohmann::json m_snapshot;
+    std::shared_ptr<const std::string> m_pFullState;
+    std::shared_ptr<const std::string> m_pOpenState;
 
     std::deque<nlohmann::json> m_chat;
     std::deque<nlohmann::json> m_history;

@@ -117,6 +117,13 @@ bool Lockout::End(const std::string& address, bool success, uint64_t nowMs)
     return true;
 }
 
+void Lockout::Cancel(const std::string& address)
+{
+    auto it = m_entries.find(address);
+    if (it != m_entries.end() && it->second.pending > 0)
+        --it->second.pending;
+}
+
 // Forgets addresses that are neither locked nor waiting and whose last
 // attempt is older than a lock.
 void Lockout::Prune(uint64_t nowMs)

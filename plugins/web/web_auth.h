@@ -61,6 +61,8 @@ public:
     bool Begin(const std::string& address, uint64_t nowMs);
     // Ends an attempt; true when this failure locked the address.
     bool End(const std::string& address, bool success, uint64_t nowMs);
+    // Ends an attempt that was never checked; the count stays as it was.
+    void Cancel(const std::string& address);
 
 private:
     struct Entry {

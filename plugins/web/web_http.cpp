@@ -103,6 +103,18 @@ public:
             WriteNext();
     }
 
+    // The newest state for this watcher, sent when its turn comes (see
+    // Poll); a newer one replaces one not yet sent.
+    void SetPendingState(const std::shared_ptr<const std::string>& frame) { m_pendingState = frame; }
+    bool HasPendingState() const { return m_pendingState != nullptr; }
+    void SendPendingState()
+    {
+        auto frame = std::move(m_pendingState);
+        m_pendingState.reset();
+        if (frame)
+            Queue(frame);
+    }
+
 private:
     void ReadRequest()
     {
@@ -252,6 +264,7 @@ private:
     std::string m_audience;
     std::deque<std::shared_ptr<const std::string>> m_queue;
     size_t m_queuedBytes = 0;
+    std::shared_ptr<const std::string> m_pendingState;
 };
 
 HttpServer::HttpServer(const WebConfig& config, IRequestHandler& handler)
@@ -347,6 +360,19 @@ void HttpServer::Poll(uint64_t nowMs)
     // delays the web admin, never the game.
     for (int i = 0; i < 512 && m_pImpl->io.poll_one() > 0; ++i) {
     }
+    // A few watchers per frame get their state, so that the cost of a push
+    // is spread over several ticks instead of landing on one.
+    std::vector<std::shared_ptr<Connection>> turn;
+    auto it = m_connections.upper_bound(m_lastServed);
+    for (; it != m_connections.end() && turn.size() < STATES_PER_POLL; ++it)
+        if (it->second->HasPendingState()) {
+            turn.push_back(it->second);
+            m_lastServed = it->first;
+        }
+    if (it == m_connections.end())
+        m_lastServed = 0;
+    for (const auto& connection : turn)
+        connection->SendPendingState();
     std::vector<std::shared_ptr<Connection>> expired;
     for (const auto& [id, connection] : m_connections)
         if (connection->Expired(nowMs))
@@ -364,7 +390,8 @@ void HttpServer::Respond(uint64_t ticket, const Response& response)
         it->second->Send(response);
 }
 
-void HttpServer::Push(const std::shared_ptr<const std::string>& full, const std::shared_ptr<const std::string>& open)
+void HttpServer::Push(const std::shared_ptr<const std::string>& full, const std::shared_ptr<const std::string>& open,
+                      bool state)
 {
     std::vector<std::shared_ptr<Connection>> watchers;
     for (const auto& [id, connection] : m_connections)
@@ -376,8 +403,12 @@ void HttpServer::Push(const std::shared_ptr<const std::string>& full, const std:
         int level = m_handler.WatcherLevel(watcher->Audience());
         if (level <= 0)
             watcher->Close();
-        else if (const auto& frame = level >= 2 ? full : open)
-            watcher->Queue(frame);
+        else if (const auto& frame = level >= 2 ? full : open) {
+            if (state)
+                watcher->SetPendingState(frame);
+            else
+                watcher->Queue(frame);
+        }
     }
 }
 

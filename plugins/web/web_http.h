@@ -77,8 +77,13 @@ public:
     void Poll(uint64_t nowMs);
     // The late answer to a request whose Handle gave nothing.
     void Respond(uint64_t ticket, const Response& response);
-    // Sends a text frame to every watcher: full to level 2, open to level 1.
-    void Push(const std::shared_ptr<const std::string>& full, const std::shared_ptr<const std::string>& open);
+    // Sends a text frame to every watcher: full to level 2, open to level 1
+    // (a null frame to nobody). A state frame replaces the watcher's state
+    // not yet sent, and goes out in its turn within the next frames; any
+    // other frame is queued at once.
+    void Push(const std::shared_ptr<const std::string>& full, const std::shared_ptr<const std::string>& open,
+              bool state);
+    static constexpr size_t STATES_PER_POLL = 2;
     void Stop();
 
     size_t ConnectionCount() const { return m_connections.size(); }
@@ -102,6 +107,7 @@ private:
     HttpCounters m_counters;
     uint64_t m_nextId = 1;
     uint64_t m_nowMs = 0;
+    uint64_t m_lastServed = 0;  // the watcher that had the last turn
 };
 
 }  // namespace tazu_web

@@ -21,7 +21,8 @@ Metrics::Metrics() : m_pRegistry(std::make_shared<Registry>())
     Histogram::BucketBoundaries tickBuckets{0.001, 0.002, 0.005, 0.01, 0.015, 0.02, 0.03, 0.05, 0.1, 0.25, 0.5, 1.0};
     m_pTick = &BuildHistogram().Name("tazu_tick_seconds").Help("Time from one main-loop pass to the next")
                    .Register(*m_pRegistry).Add({}, tickBuckets);
-    Histogram::BucketBoundaries ownBuckets{0.00005, 0.0001, 0.00025, 0.0005, 0.001, 0.0025, 0.005, 0.01};
+    Histogram::BucketBoundaries ownBuckets{0.00001, 0.000025, 0.00005, 0.0001, 0.00015, 0.0002, 0.0003,
+                                           0.0004, 0.0005, 0.00075, 0.001, 0.0025, 0.005, 0.01};
     m_pOwnFrame = &BuildHistogram().Name("tazu_web_frame_seconds")
                        .Help("Time the web admin spent in one frame callback").Register(*m_pRegistry)
                        .Add({}, ownBuckets);

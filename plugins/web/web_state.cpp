@@ -1,23 +1,22 @@
 #include "web_state.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 
-namespace tazu_web {
+#include "web_json_writer.h"
 
-using nlohmann::json;
+namespace tazu_web {
 
 namespace {
 
 enum EntityKind { VEHICLE = 1, OBJECT = 2, PICKUP = 3, BLIP = 7, CHECKPOINT = 8 };
 
-// Coordinates are rounded to centimetres: the map needs no more, and the
-// frames stay small.
+// Numbers go out to two decimals (centimetres): the map needs no more, and
+// the frames stay small. What is not finite goes out as 0.
 double Round(float value)
 {
-    if (!std::isfinite(value))
-        return 0.0;
-    return std::round(static_cast<double>(value) * 100.0) / 100.0;
+    return std::isfinite(value) ? static_cast<double>(value) : 0.0;
 }
 
 const char* StateName(PluginFuncs* funcs, int32_t playerId, bool died)
@@ -127,56 +126,135 @@ void World::OnSpawn(int32_t playerId)
     m_dead.erase(playerId);
 }
 
-json World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs) const
+void JsonWriter::String(const char* text)
 {
-    json state;
-    char text[256] = {};
-    json& server = state["server"];
-    funcs->GetServerName(text, sizeof text);
-    server["name"] = text;
-    text[0] = '\0';
-    funcs->GetGameModeText(text, sizeof text);
-    server["gamemode"] = text;
-    text[0] = '\0';
-    funcs->GetServerPassword(text, sizeof text);
-    server["password_set"] = text[0] != '\0';
-    server["max_players"] = funcs->GetMaxPlayers();
-    server["weather"] = funcs->GetWeather();
-    server["hour"] = funcs->GetHour();
-    server["minute"] = funcs->GetMinute();
-    server["uptime_s"] = (nowMs - startMs) / 1000;
+    Separate();
+    m_out += '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(text ? text : "");
+    while (*p) {
+        unsigned char c = *p;
+        if (c == '"' || c == '\\') {
+            m_out += '\\';
+            m_out += static_cast<char>(c);
+            ++p;
+        } else if (c < 0x20 || c == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            m_out += escape;
+            ++p;
+        } else if (c < 0x80) {
+            m_out += static_cast<char>(c);
+            ++p;
+        } else {
+            // The length of the sequence by its lead byte, then its
+            // continuation bytes; overlong forms and surrogates are refused.
+            int length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+            bool valid = length > 0;
+            for (int i = 1; valid && i < length; ++i)
+                valid = (p[i] & 0xC0) == 0x80;
+            if (valid && length == 3)
+                valid = !(c == 0xE0 && p[1] < 0xA0) && !(c == 0xED && p[1] >= 0xA0);
+            if (valid && length == 4)
+                valid = !(c == 0xF0 && p[1] < 0x90) && !(c == 0xF4 && p[1] >= 0x90);
+            if (valid) {
+                m_out.append(reinterpret_cast<const char*>(p), static_cast<size_t>(length));
+                p += length;
+            } else {
+                m_out += "\xef\xbf\xbd";
+                ++p;
+            }
+        }
+    }
+    m_out += '"';
+}
 
+// Written into the full state and, when asked, into the one without
+// addresses at the same time, so that one pass over the world serves both.
+void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::string& full,
+                     std::string* open) const
+{
+    std::string scratch;
+    JsonWriter f(full);
+    JsonWriter o(open ? *open : scratch);
+    auto both = [&](auto&& write) {
+        write(f);
+        if (open)
+            write(o);
+    };
+    char name[256] = {}, mode[256] = {}, password[256] = {};
+    funcs->GetServerName(name, sizeof name);
+    funcs->GetGameModeText(mode, sizeof mode);
+    funcs->GetServerPassword(password, sizeof password);
+    int players = 0;
+    for (const auto& entry : m_connectedMs)
+        players += funcs->IsPlayerConnected(entry.first) ? 1 : 0;
     float maxX = 0, minX = 0, maxY = 0, minY = 0;
     funcs->GetWorldBounds(&maxX, &minX, &maxY, &minY);
-    state["bounds"] = {{"min_x", Round(minX)}, {"max_x", Round(maxX)}, {"min_y", Round(minY)}, {"max_y", Round(maxY)}};
-
-    json players = json::array();
+    const int maxPlayers = funcs->GetMaxPlayers(), weather = funcs->GetWeather();
+    const int hour = funcs->GetHour(), minute = funcs->GetMinute();
+    both([&](JsonWriter& w) {
+        w.Begin();
+        w.Field("type", "state");
+        w.Key("server");
+        w.Begin();
+        w.Field("name", name);
+        w.Field("gamemode", mode);
+        w.Field("password_set", password[0] != '\0');
+        w.Field("players", players);
+        w.Field("max_players", maxPlayers);
+        w.Field("weather", weather);
+        w.Field("hour", hour);
+        w.Field("minute", minute);
+        w.Field("uptime_s", (nowMs - startMs) / 1000);
+        w.End();
+        w.Key("bounds");
+        w.Begin();
+        w.Field("min_x", Round(minX));
+        w.Field("max_x", Round(maxX));
+        w.Field("min_y", Round(minY));
+        w.Field("max_y", Round(maxY));
+        w.End();
+        w.Key("players");
+        w.BeginArray();
+    });
     for (const auto& [id, connectedMs] : m_connectedMs) {
         if (!funcs->IsPlayerConnected(id))
             continue;
         float x = 0, y = 0, z = 0;
         funcs->GetPlayerPosition(id, &x, &y, &z);
+        const std::string playerName = PlayerName(funcs, id);
+        const std::string colour = ColourHex(funcs->GetPlayerColour(id));
+        const float health = funcs->GetPlayerHealth(id), armour = funcs->GetPlayerArmour(id);
+        const char* state = StateName(funcs, id, m_dead.count(id) != 0);
+        const int vehicle = std::max(0, funcs->GetPlayerVehicleId(id));
+        const int ping = funcs->GetPlayerLastPing(id), score = funcs->GetPlayerScore(id);
+        const uint64_t connected = (nowMs - connectedMs) / 1000;
+        both([&](JsonWriter& w) {
+            w.Begin();
+            w.Field("id", id);
+            w.Field("name", playerName);
+            w.Field("colour", colour);
+            w.Field("health", Round(health));
+            w.Field("armour", Round(armour));
+            w.Field("state", state);
+            w.Field("vehicle", vehicle);
+            w.Field("x", Round(x));
+            w.Field("y", Round(y));
+            w.Field("z", Round(z));
+            w.Field("ping", ping);
+            w.Field("score", score);
+            w.Field("connected_s", connected);
+        });
         char address[64] = {};
         funcs->GetPlayerIP(id, address, sizeof address);
-        players.push_back({{"id", id},
-                           {"name", PlayerName(funcs, id)},
-                           {"colour", ColourHex(funcs->GetPlayerColour(id))},
-                           {"health", Round(funcs->GetPlayerHealth(id))},
-                           {"armour", Round(funcs->GetPlayerArmour(id))},
-                           {"state", StateName(funcs, id, m_dead.count(id) != 0)},
-                           {"vehicle", std::max(0, funcs->GetPlayerVehicleId(id))},
-                           {"x", Round(x)},
-                           {"y", Round(y)},
-                           {"z", Round(z)},
-                           {"ping", funcs->GetPlayerLastPing(id)},
-                           {"score", funcs->GetPlayerScore(id)},
-                           {"connected_s", (nowMs - connectedMs) / 1000},
-                           {"address", address}});
+        f.Field("address", address);
+        both([&](JsonWriter& w) { w.End(); });
     }
-    server["players"] = players.size();
-    state["players"] = std::move(players);
-
-    json vehicles = json::array();
+    both([&](JsonWriter& w) {
+        w.EndArray();
+        w.Key("vehicles");
+        w.BeginArray();
+    });
     for (int32_t id : m_vehicles) {
         float x = 0, y = 0, z = 0;
         if (funcs->GetVehiclePosition(id, &x, &y, &z) != Ok)
@@ -184,64 +262,108 @@ json World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs) const
         int32_t driver = funcs->GetVehicleOccupant(id, 0);
         if (driver < 0 || driver >= MAX_PLAYERS)
             driver = -1;
-        vehicles.push_back({{"id", id},
-                            {"model", funcs->GetVehicleModel(id)},
-                            {"health", Round(funcs->GetVehicleHealth(id))},
-                            {"driver", driver},
-                            {"x", Round(x)},
-                            {"y", Round(y)},
-                            {"z", Round(z)}});
+        const int model = funcs->GetVehicleModel(id);
+        const float health = funcs->GetVehicleHealth(id);
+        both([&](JsonWriter& w) {
+            w.Begin();
+            w.Field("id", id);
+            w.Field("model", model);
+            w.Field("health", Round(health));
+            w.Field("driver", driver);
+            w.Field("x", Round(x));
+            w.Field("y", Round(y));
+            w.Field("z", Round(z));
+            w.End();
+        });
     }
-    state["vehicles"] = std::move(vehicles);
-
-    json pickups = json::array();
+    both([&](JsonWriter& w) {
+        w.EndArray();
+        w.Key("pickups");
+        w.BeginArray();
+    });
     for (int32_t id : m_pickups) {
         float x = 0, y = 0, z = 0;
-        if (funcs->GetPickupPosition(id, &x, &y, &z) == Ok)
-            pickups.push_back({{"id", id}, {"model", funcs->GetPickupModel(id)}, {"x", Round(x)}, {"y", Round(y)},
-                               {"z", Round(z)}});
+        if (funcs->GetPickupPosition(id, &x, &y, &z) != Ok)
+            continue;
+        const int model = funcs->GetPickupModel(id);
+        both([&](JsonWriter& w) {
+            w.Begin();
+            w.Field("id", id);
+            w.Field("model", model);
+            w.Field("x", Round(x));
+            w.Field("y", Round(y));
+            w.Field("z", Round(z));
+            w.End();
+        });
     }
-    state["pickups"] = std::move(pickups);
-
-    json objects = json::array();
+    both([&](JsonWriter& w) {
+        w.EndArray();
+        w.Key("objects");
+        w.BeginArray();
+    });
     for (int32_t id : m_objects) {
         float x = 0, y = 0, z = 0;
-        if (funcs->GetObjectPosition(id, &x, &y, &z) == Ok)
-            objects.push_back({{"id", id}, {"model", funcs->GetObjectModel(id)}, {"x", Round(x)}, {"y", Round(y)},
-                               {"z", Round(z)}});
+        if (funcs->GetObjectPosition(id, &x, &y, &z) != Ok)
+            continue;
+        const int model = funcs->GetObjectModel(id);
+        both([&](JsonWriter& w) {
+            w.Begin();
+            w.Field("id", id);
+            w.Field("model", model);
+            w.Field("x", Round(x));
+            w.Field("y", Round(y));
+            w.Field("z", Round(z));
+            w.End();
+        });
     }
-    state["objects"] = std::move(objects);
-
-    json checkpoints = json::array();
+    both([&](JsonWriter& w) {
+        w.EndArray();
+        w.Key("checkpoints");
+        w.BeginArray();
+    });
     for (int32_t id : m_checkpoints) {
         float x = 0, y = 0, z = 0;
-        if (funcs->GetCheckpointPosition(id, &x, &y, &z) == Ok)
-            checkpoints.push_back({{"id", id},
-                                   {"sphere", funcs->IsCheckpointSphere(id) != 0},
-                                   {"radius", Round(funcs->GetCheckpointRadius(id))},
-                                   {"x", Round(x)},
-                                   {"y", Round(y)},
-                                   {"z", Round(z)}});
+        if (funcs->GetCheckpointPosition(id, &x, &y, &z) != Ok)
+            continue;
+        const bool sphere = funcs->IsCheckpointSphere(id) != 0;
+        const float radius = funcs->GetCheckpointRadius(id);
+        both([&](JsonWriter& w) {
+            w.Begin();
+            w.Field("id", id);
+            w.Field("sphere", sphere);
+            w.Field("radius", Round(radius));
+            w.Field("x", Round(x));
+            w.Field("y", Round(y));
+            w.Field("z", Round(z));
+            w.End();
+        });
     }
-    state["checkpoints"] = std::move(checkpoints);
-
-    json blips = json::array();
+    both([&](JsonWriter& w) {
+        w.EndArray();
+        w.Key("blips");
+        w.BeginArray();
+    });
     for (int32_t id : m_blips) {
         int32_t world = 0, scale = 0, sprite = 0;
         float x = 0, y = 0, z = 0;
         uint32_t colour = 0;
-        if (funcs->GetCoordBlip(id, &world, &x, &y, &z, &scale, &colour, &sprite) == Ok)
-            blips.push_back({{"id", id}, {"x", Round(x)}, {"y", Round(y)}, {"z", Round(z)},
-                             {"colour", ColourHex(colour >> 8)}});
+        if (funcs->GetCoordBlip(id, &world, &x, &y, &z, &scale, &colour, &sprite) != Ok)
+            continue;
+        const std::string hex = ColourHex(colour >> 8);
+        both([&](JsonWriter& w) {
+            w.Begin();
+            w.Field("id", id);
+            w.Field("x", Round(x));
+            w.Field("y", Round(y));
+            w.Field("z", Round(z));
+            w.Field("colour", hex);
+            w.End();
+        });
     }
-    state["blips"] = std::move(blips);
-    return state;
-}
-
-void World::StripAddresses(json& state)
-{
-    for (json& player : state["players"])
-        player.erase("address");
+    both([&](JsonWriter& w) {
+        w.EndArray();
+        w.End();
+    });
 }
 
 }  // namespace tazu_web

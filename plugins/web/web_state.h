@@ -5,8 +5,6 @@
 #include <set>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "tazu_plugin.h"
 
 namespace tazu_web {
@@ -27,10 +25,11 @@ public:
     void OnDeath(int32_t playerId);
     void OnSpawn(int32_t playerId);
 
-    // The whole state, with every player's address.
-    nlohmann::json Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs) const;
-    // The same state without addresses, for the public map.
-    static void StripAddresses(nlohmann::json& state);
+    // The whole state as JSON text into full, with every player's
+    // address, and, unless open is null, the same without addresses (for
+    // the public map) into open.
+    void Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::string& full,
+                  std::string* open) const;
 
 private:
     std::set<int32_t> m_vehicles, m_objects, m_pickups, m_checkpoints, m_blips;

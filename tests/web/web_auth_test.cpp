@@ -75,6 +75,20 @@ TEST(WebLockout, ChecksStillRunningCountAgainstTheLimit)
     EXPECT_EQ(started, Lockout::MAX_FAILURES);
 }
 
+TEST(WebLockout, AnAttemptNeverCheckedNeitherCountsNorClearsFailures)
+{
+    // A sign-in refused as "busy" must not wipe the failures before it.
+    Lockout lockout;
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(lockout.Begin("10.0.0.1", 1000));
+        lockout.End("10.0.0.1", false, 1000);
+    }
+    ASSERT_TRUE(lockout.Begin("10.0.0.1", 1000));
+    lockout.Cancel("10.0.0.1");
+    ASSERT_TRUE(lockout.Begin("10.0.0.1", 1000)) << "the cancelled attempt gave its place back";
+    EXPECT_TRUE(lockout.End("10.0.0.1", false, 1000)) << "the fifth failure still locks";
+}
+
 TEST(WebSessions, ExpireWhenIdleAndAreBounded)
 {
     Sessions sessions(1000);

@@ -396,12 +396,13 @@ TEST_F(WebAdminTest, MetricsAreOpenOnLoopbackAndCountPlayers)
     StartWithPassword();
     TestClient* player = QuietPlayer(Fixture(), "Counted");
     ASSERT_NE(player, nullptr);
-    Fixture().TickFor(5, 20);
+    Fixture().TickFor(35, 1000);  // past the server's 30-second performance report
     HttpReply reply = Client().Get("/metrics");
     ASSERT_EQ(reply.status, 200);
     EXPECT_EQ(reply.headers["content-type"], "text/plain; version=0.0.4; charset=utf-8");
     for (const char* line : {"tazu_players 1", "tazu_max_players ", "tazu_tick_seconds_bucket", "tazu_uptime_seconds ",
-                             "tazu_web_frame_seconds_count", "tazu_web_connections "})
+                             "tazu_web_frame_seconds_count", "tazu_web_connections ",
+                             "tazu_main_loop_seconds_total{category=\"Plugin frame event\"}"})
         EXPECT_NE(reply.body.find(line), std::string::npos) << line;
 }
 

@@ -20,6 +20,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +30,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -406,7 +409,7 @@ void ReadTickFigures(const std::string& logPath, long from, long to, Row& row)
 }
 
 bool RunTarget(const std::string& name, const std::vector<std::string>& argv, const std::string& directory,
-               uint16_t port, Options& options, Row& row)
+               uint16_t port, Options& options, Row& row, const std::function<void()>& atWindowEnd = nullptr)
 {
     const std::string logPath = directory + "/output.txt";
     const int pid = StartProgram(argv, directory, logPath);
@@ -425,7 +428,11 @@ bool RunTarget(const std::string& name, const std::vector<std::string>& argv, co
     // The server's own log; the perf plugin writes there.
     const std::string serverLog = directory + "/server_log.txt";
     long windowFrom = 0, windowTo = 0;
-    run.onWindow = [&](bool opening) { (opening ? windowFrom : windowTo) = FileSize(serverLog); };
+    run.onWindow = [&](bool opening) {
+        (opening ? windowFrom : windowTo) = FileSize(serverLog);
+        if (!opening && atWindowEnd)
+            atWindowEnd();
+    };
     row.target = name;
     row.result = RunLoad(run, pid);
     StopProgram(pid, 5000);
@@ -477,6 +484,64 @@ std::vector<std::string> ServerArguments(const std::string& server)
     return arguments;
 }
 
+// The text a GET of path on the loopback TCP port answers with ("" if
+// none came within two seconds).
+std::string FetchText(uint16_t port, const std::string& path)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return "";
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string text;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+            text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return text;
+}
+
+struct FrameHistogram {
+    double count = 0, sum = 0;
+    double p99 = 0, max = 0;  // upper bounds of the buckets they fall in
+};
+
+// tazu_web_frame_seconds from the plugin's metrics.
+FrameHistogram ReadFrameHistogram(const std::string& metrics)
+{
+    FrameHistogram h;
+    std::vector<std::pair<double, double>> buckets;  // (le, cumulative count)
+    std::istringstream lines(metrics);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double le = 0, value = 0;
+        if (std::sscanf(line.c_str(), "tazu_web_frame_seconds_bucket{le=\"%lf\"} %lf", &le, &value) == 2)
+            buckets.emplace_back(le, value);
+        else if (line.rfind("tazu_web_frame_seconds_bucket{le=\"+Inf\"}", 0) == 0)
+            buckets.emplace_back(1e9, std::strtod(line.c_str() + line.rfind(' '), nullptr));
+        else if (line.rfind("tazu_web_frame_seconds_count ", 0) == 0)
+            h.count = std::strtod(line.c_str() + line.rfind(' '), nullptr);
+        else if (line.rfind("tazu_web_frame_seconds_sum ", 0) == 0)
+            h.sum = std::strtod(line.c_str() + line.rfind(' '), nullptr);
+    }
+    for (const auto& [le, cumulative] : buckets) {
+        if (h.p99 == 0 && cumulative >= 0.99 * h.count)
+            h.p99 = le;
+        if (h.max == 0 && cumulative >= h.count)
+            h.max = le;
+    }
+    return h;
+}
+
 // --compare --web: the same load on tazu-server without and with the web
 // admin, whose map the watchers follow all along the second run.
 int CompareWeb(Options& options, const std::string& server, const std::string& perf)
@@ -503,7 +568,11 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
     std::ofstream(webDir + "/web.cfg") << "port " << webPort << "\npublic_map 1\n";
     CWebWatchers watchers;
     watchers.Start(webPort, options.watchers);
-    const bool ran = RunTarget("tazu-server + tazu-web", ServerArguments(server), webDir, webGamePort, options, webRow);
+    // The plugin's own time per frame, from its metrics at the end of the
+    // window: what it adds to every tick, whatever else the machine runs.
+    FrameHistogram own;
+    const bool ran = RunTarget("tazu-server + tazu-web", ServerArguments(server), webDir, webGamePort, options, webRow,
+                               [&] { own = ReadFrameHistogram(FetchText(webPort, "/metrics")); });
     const int watching = watchers.Peak();
     watchers.Stop();
     if (!ran)
@@ -513,6 +582,7 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
     const double p99Extra = webRow.tickP99Ms - plainRow.tickP99Ms;
     const double p50Extra = webRow.tickP50Ms - plainRow.tickP50Ms;
     const double cpuP99Extra = webRow.cpuP99Ms - plainRow.cpuP99Ms;
+    const double ownShare = webRow.result.windowSeconds > 0 ? 100.0 * own.sum / webRow.result.windowSeconds : 0.0;
     if (options.json) {
         std::printf("{\"rows\":[");
         PrintJsonRow(plainRow, options);
@@ -520,10 +590,13 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
         PrintJsonRow(webRow, options);
         std::printf("],\"web\":{\"watchers\":%d,\"watching\":%d,\"frames\":%llu,\"bytes\":%llu,"
                     "\"cpu_extra_percent\":%.2f,\"tick_p50_extra_ms\":%.3f,\"tick_p99_extra_ms\":%.3f,"
-                    "\"tick_cpu_p99_extra_ms\":%.3f},"
+                    "\"tick_cpu_p99_extra_ms\":%.3f,\"own_frames\":%.0f,\"own_mean_us\":%.1f,"
+                    "\"own_p99_at_most_ms\":%.3f,\"own_max_at_most_ms\":%.3f,\"own_core_percent\":%.2f},"
                     "\"cores\":%ld}\n",
                     options.watchers, watching, (unsigned long long)watchers.Frames(),
-                    (unsigned long long)watchers.Bytes(), cpuExtra, p50Extra, p99Extra, cpuP99Extra, sysconf(_SC_NPROCESSORS_ONLN));
+                    (unsigned long long)watchers.Bytes(), cpuExtra, p50Extra, p99Extra, cpuP99Extra, own.count,
+                    own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3, ownShare,
+                    sysconf(_SC_NPROCESSORS_ONLN));
     } else {
         PrintTextRow(plainRow);
         PrintTextRow(webRow);
@@ -533,6 +606,10 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
         std::printf("with / without: CPU %+.2f %% of one core, tick p50 %+.3f ms, tick p99 %+.3f ms "
                     "(tick CPU p99 %+.3f ms)\n",
                     cpuExtra, p50Extra, p99Extra, cpuP99Extra);
+        std::printf("web admin's own frame callback (since start): %.0f frames, mean %.1f us, p99 <= %.3f ms, "
+                    "max <= %.3f ms, %.2f %% of one core over the window\n",
+                    own.count, own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3,
+                    ownShare);
         std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
     }
     return AllIn(plainRow) && AllIn(webRow) && watching == options.watchers ? 0 : 1;
