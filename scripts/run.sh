@@ -16,43 +16,7 @@ cd "$root/run"
 # A first start leaves a commented server.cfg to edit; an existing one is
 # never touched.
 if [[ ! -e server.cfg ]]; then
-  cat > server.cfg <<'CFG'
-# Tazu server configuration: one "key value" per line, keys in any case.
-# A line whose first word is no key, like every line starting with #, is a
-# comment. Each key below shows its default; remove the "# " to change it.
-# "tazu-server --help" lists the keys and the command-line options.
-#
-# servername Tazu Server
-# mapname Corvana
-# gamemode Default
-# Password players need to connect (none: an open server).
-# password secret
-# Administrator login password (none: no administrator login).
-# adminpass secret
-# Plugins from plugins/, by name, separated by spaces (none by default).
-# plugins greeter
-# Local address to bind (none: all addresses).
-# bindhost 127.0.0.1
-# version 04rel004
-# maxplayers 50
-# port 8192
-# anticheat 1
-# query_burst 16
-# query_rate 4
-# query_global_rate 500
-# handshakes_per_address 8
-# A named pipe the console also reads commands from (none by default).
-# console_fifo /run/tazu/server.console
-# Seconds without a main-loop pass before a stall is reported (0: off).
-# stall_seconds 5
-# 1 starts each log-file line with the local time.
-# logtimestamps 0
-# 1 makes a plugin that fails to load end the start-up.
-# plugins_required 0
-# admin_tries 5
-# admin_lockout_seconds 600
-# admin_lockout_ban 0
-CFG
+  cp "$root/packaging/server.cfg" server.cfg
   echo "run.sh: wrote a commented $PWD/server.cfg with every key and its default"
 fi
 args=("$@")

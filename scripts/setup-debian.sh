@@ -30,6 +30,16 @@ wanted=(
   libsodium-dev:
   prometheus-cpp-dev:
   chromium:chromium
+  # The Debian package and its tests: dpkg-shlibdeps, lintian, the unit
+  # checks of systemd-analyze (which asks man for the unit's manual pages),
+  # logrotate for the rotation snippet and strace, which holds the server's
+  # system calls and files against the unit's sandbox.
+  dpkg-dev:dpkg-shlibdeps
+  lintian:lintian
+  systemd:systemd-analyze
+  man-db:man
+  logrotate:
+  strace:strace
 )
 
 missing=()

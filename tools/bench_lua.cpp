@@ -4,7 +4,10 @@
 //   - one OnPlayerUpdate delivered to a C callback, and to a Lua function;
 //   - one server function called from C, and from Lua (a Lua loop of 1000
 //     calls, reported per call), for a plain getter and for one with three
-//     out-parameters.
+//     out-parameters;
+//   - string.find from Lua (a loop of 1000, per call) with a pattern and
+//     plain, in a trusted script (Lua's own functions) and in an untrusted
+//     one (the matcher that charges the budget).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -25,6 +28,9 @@ const char* const SCRIPT = R"(
     function OnPlayerUpdate(id, kind) updates = updates + 1 end
     function Versions(n) local v for i = 1, n do v = tazu.GetServerVersion() end return v end
     function Positions(n) local x for i = 1, n do x = tazu.GetPlayerPosition(0) end return x end
+    local text = "the quick brown fox jumps over the lazy dog"
+    function Finds(n) local x for i = 1, n do x = string.find(text, "b%a+") end return x end
+    function PlainFinds(n) local x for i = 1, n do x = string.find(text, "lazy", 1, true) end return x end
 )";
 
 // One plugin in the manager: a C one or the Lua host with SCRIPT.
@@ -35,7 +41,7 @@ void UseCPlugin()
     PluginManager().GetCallbacks(id)->OnPlayerUpdate = CountUpdate;
 }
 
-tazu_lua::Script& UseLuaPlugin()
+tazu_lua::Script& UseLuaPlugin(bool trusted = false)
 {
     PluginManager().Reset();
     const int id = PluginManager().RegisterPlugin("tazu-lua", nullptr);
@@ -43,7 +49,7 @@ tazu_lua::Script& UseLuaPlugin()
     tazu_lua::FillCallbacks(PluginManager().GetCallbacks(id));
     auto& scripts = tazu_lua::Host().Scripts();
     scripts.clear();
-    scripts.push_back(tazu_lua::CLuaHost::Open("bench.lua", 64u << 20, 100000000));
+    scripts.push_back(tazu_lua::CLuaHost::Open("bench.lua", 64u << 20, 100000000, trusted));
     tazu_lua::CLuaHost::RunChunk(*scripts.back(), SCRIPT, std::char_traits<char>::length(SCRIPT), "=bench.lua");
     return *scripts.back();
 }
@@ -83,9 +89,9 @@ void BM_OutParametersFromC(benchmark::State& state)
 BENCHMARK(BM_OutParametersFromC);
 
 // A Lua loop of 1000 calls of `function`, timed per call.
-void RunLuaLoop(benchmark::State& state, const char* function)
+void RunLuaLoop(benchmark::State& state, const char* function, bool trusted = false)
 {
-    tazu_lua::Script& script = UseLuaPlugin();
+    tazu_lua::Script& script = UseLuaPlugin(trusted);
     lua_State* L = script.L;
     constexpr int CALLS = 1000;
     for (auto _ : state) {
@@ -102,6 +108,18 @@ BENCHMARK(BM_FunctionFromLua);
 
 void BM_OutParametersFromLua(benchmark::State& state) { RunLuaLoop(state, "Positions"); }
 BENCHMARK(BM_OutParametersFromLua);
+
+void BM_FindStock(benchmark::State& state) { RunLuaLoop(state, "Finds", true); }
+BENCHMARK(BM_FindStock);
+
+void BM_FindBounded(benchmark::State& state) { RunLuaLoop(state, "Finds"); }
+BENCHMARK(BM_FindBounded);
+
+void BM_PlainFindStock(benchmark::State& state) { RunLuaLoop(state, "PlainFinds", true); }
+BENCHMARK(BM_PlainFindStock);
+
+void BM_PlainFindBounded(benchmark::State& state) { RunLuaLoop(state, "PlainFinds"); }
+BENCHMARK(BM_PlainFindBounded);
 
 }  // namespace
 

@@ -23,6 +23,6 @@ void RaiseAfterReload(Script& script);
 
 // OnPluginBroadcast's identifier for a line typed on the server console
 // that the server itself does not know ("TCSC"); the text is the line.
-constexpr uint32_t CONSOLE_LINE_IDENTIFIER = 0x54435343;
+constexpr uint32_t CONSOLE_LINE_IDENTIFIER = TAZU_CONSOLE_BROADCAST;
 
 }  // namespace tazu_lua

@@ -12,6 +12,8 @@ namespace tazu_lua {
 
 namespace {
 
+#define BUDGET_MESSAGE "instruction budget exhausted (a runaway loop?)"
+
 // The budget is counted in steps of this many instructions.
 constexpr uint32_t BUDGET_STEP = 1000;
 // An error repeated within this time is logged as a count only.
@@ -83,11 +85,6 @@ void* LimitedAlloc(void* context, void* block, size_t oldSize, size_t newSize)
     return grown;
 }
 
-Script& ScriptOf(lua_State* L)
-{
-    return **static_cast<Script**>(lua_getextraspace(L));
-}
-
 // Counts for every thread of the script: coroutines inherit the hook and the
 // extra space from the main thread, so a loop inside one is caught too, and
 // a long-lived coroutine is charged only to the calls that resume it. Once
@@ -116,8 +113,22 @@ void BudgetHook(lua_State* L, lua_Debug* ar)
         lua_sethook(script.L, BudgetHook, LUA_MASKCOUNT, 1);
     // Named by the line that was running, as other errors are.
     lua_getinfo(L, "Sl", ar);
-    luaL_error(L, "%s:%d: instruction budget exhausted (a runaway loop?)", ar->short_src, ar->currentline);
+    luaL_error(L, "%s:%d: " BUDGET_MESSAGE, ar->short_src, ar->currentline);
 }
+
+}  // namespace
+
+void SpendBudget(lua_State* L, Script& script)
+{
+    script.exhausted = true;
+    lua_sethook(L, BudgetHook, LUA_MASKCOUNT, 1);
+    if (L != script.L)
+        lua_sethook(script.L, BudgetHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, BUDGET_MESSAGE);
+    for (;;) {}  // luaL_error does not return
+}
+
+namespace {
 
 void SetBudgetHook(Script& script)
 {

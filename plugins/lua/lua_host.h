@@ -112,11 +112,34 @@ private:
 // The plugin's one host.
 CLuaHost& Host();
 
+// The script a state (or any thread of it) belongs to.
+inline Script& ScriptOf(lua_State* L)
+{
+    return **static_cast<Script**>(lua_getextraspace(L));
+}
+
+// Marks the running call's budget spent and raises its error, named by the
+// line of the Lua function that called the C function running now; from
+// here on every instruction of the call raises it again (lua_host.cpp).
+[[noreturn]] void SpendBudget(lua_State* L, Script& script);
+
+// Charges `steps` of work done in C for the script to the running call's
+// budget, as if that many instructions had run.
+inline void ChargeSteps(lua_State* L, Script& script, uint64_t steps)
+{
+    script.spent += steps;
+    if (script.spent >= script.instructions && script.depth > 0)
+        SpendBudget(L, script);
+}
+
 // Fills the tazu table of a fresh state (lua_bindings.cpp).
 void OpenTazuLibrary(lua_State* L);
 // The sandboxed library: base, string, table, math, utf8, coroutine and a
 // part of os, with the rest refused by name (lua_sandbox.cpp).
 void OpenSandbox(lua_State* L);
+// Replaces string.find, match, gmatch and gsub with a matcher that charges
+// its steps to the budget (lua_patterns.cpp).
+void OpenBoundedPatterns(lua_State* L);
 // Replaces xpcall with one whose message handler does not run once the
 // budget is spent, and string.rep with one that makes no empty copies
 // (every state, trusted or not).

@@ -1,7 +1,8 @@
 // What an untrusted script's state holds: the base library without the
 // file loaders, a load() for text only, string without dump, table, math,
 // utf8, coroutine, os.time/clock/date/difftime, collectgarbage("count" and
-// "step") and a require() of Lua files in scripts/. Everything else that
+// "step") and a require() of Lua files in scripts/; its pattern functions
+// charge their work to the instruction budget. Everything else that
 // the full library has is refused by name when the script reaches for it,
 // so the author reads which function is out of reach and why.
 #include <cctype>
@@ -211,7 +212,7 @@ int SetMetatable(lua_State* L)
 // hooks, so the script's handler would run unbounded.
 int GuardedHandler(lua_State* L)
 {
-    const Script& script = **static_cast<Script**>(lua_getextraspace(L));
+    const Script& script = ScriptOf(L);
     if (script.exhausted)
         return lua_gettop(L);
     const int args = lua_gettop(L);
@@ -327,6 +328,9 @@ void OpenSandbox(lua_State* L)
     lua_setfield(L, -2, "dump");
     SetRefusingMetatable(L, -1, LUA_STRLIBNAME);
     lua_pop(L, 2);
+
+    // Its patterns match within the budget.
+    OpenBoundedPatterns(L);
 }
 
 }  // namespace tazu_lua

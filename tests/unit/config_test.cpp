@@ -375,16 +375,13 @@ TEST(Config, UnknownCommandLineOptionsGetOneWarningEach)
     EXPECT_EQ(expected, output.Lines());
 }
 
-// scripts/run.sh writes a commented server.cfg on a first start: it names
-// every key, and as written (all comments) it reads as the defaults, silently.
-TEST(Config, TheRunScriptsTemplateNamesEveryKeyAndChangesNothing)
+// packaging/server.cfg is the commented server.cfg that scripts/run.sh
+// writes on a first start and the package's sample: it names every key, and
+// as written (all comments) it reads as the defaults, silently.
+TEST(Config, TheSampleConfigurationNamesEveryKeyAndChangesNothing)
 {
-    const std::string script = ReadFile(std::string(TAZU_SOURCE_DIR) + "/scripts/run.sh");
-    const size_t begin = script.find("<<'CFG'\n");
-    const size_t end = script.find("\nCFG\n");
-    ASSERT_NE(std::string::npos, begin);
-    ASSERT_NE(std::string::npos, end);
-    const std::string tmpl = script.substr(begin + 8, end + 1 - (begin + 8));
+    const std::string tmpl = ReadFile(std::string(TAZU_SOURCE_DIR) + "/packaging/server.cfg");
+    ASSERT_FALSE(tmpl.empty());
     for (size_t i = 0; i < g_nConfigKeyCount; ++i)
         EXPECT_NE(std::string::npos, tmpl.find(std::string("\n# ") + g_aConfigKeys[i].name + " ")) << g_aConfigKeys[i].name;
 
