@@ -566,10 +566,18 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
     const std::string webDir = MakeServerFolder(options, webGamePort, {perf, web});
     if (webDir.empty())
         return 1;
-    // The web port is the game port + 1 (TCP); the run fails when the
-    // watchers did not all get in.
-    const uint16_t webPort = uint16_t(webGamePort + 1);
-    std::ofstream(webDir + "/web.cfg") << "port " << webPort << "\npublic_map 1\n";
+    // The web admin takes a free port and names it in the server's log.
+    std::ofstream(webDir + "/web.cfg") << "port 0\npublic_map 1\n";
+    const std::string webLog = webDir + "/server_log.txt";
+    auto webPort = [webLog]() -> uint16_t {
+        std::ifstream log(webLog);
+        std::string line;
+        const std::string marker = "listening on http://127.0.0.1:";
+        while (std::getline(log, line))
+            if (const size_t at = line.find(marker); at != std::string::npos)
+                return uint16_t(std::atoi(line.c_str() + at + marker.size()));
+        return 0;
+    };
     CWebWatchers watchers;
     watchers.Start(webPort, options.watchers);
     // The plugin's own time per frame, from its metrics at the end of the
@@ -577,7 +585,7 @@ int CompareWeb(Options& options, const std::string& server, const std::string& p
     FrameHistogram own, ownCpu;
     const bool ran = RunTarget("tazu-server + tazu-web", ServerArguments(server), webDir, webGamePort, options, webRow,
                                [&] {
-                                   const std::string metrics = FetchText(webPort, "/metrics");
+                                   const std::string metrics = FetchText(webPort(), "/metrics");
                                    own = ReadFrameHistogram(metrics, "tazu_web_frame_seconds");
                                    ownCpu = ReadFrameHistogram(metrics, "tazu_web_frame_cpu_seconds");
                                });

@@ -10,11 +10,12 @@
 #include <chrono>
 #include <string>
 
-void CWebWatchers::Start(uint16_t port, int count)
+void CWebWatchers::Start(const std::function<uint16_t()>& port, int count)
 {
     m_stop = false;
+    m_port = port;
     for (int i = 0; i < count; ++i)
-        m_threads.emplace_back([this, port] { Run(port); });
+        m_threads.emplace_back([this] { Run(); });
 }
 
 void CWebWatchers::Stop()
@@ -25,9 +26,14 @@ void CWebWatchers::Stop()
     m_threads.clear();
 }
 
-void CWebWatchers::Run(uint16_t port)
+void CWebWatchers::Run()
 {
     while (!m_stop) {
+        const uint16_t port = m_port();
+        if (port == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         if (fd < 0)
             return;
