@@ -187,14 +187,14 @@ void WebAdmin::Frame(float elapsedSeconds)
         return;
     FinishLogins();
     m_pHttp->Poll(now);
-    if (now - m_lastPushMs >= PUSH_INTERVAL_MS) {
+    if (Elapsed(now, m_lastPushMs) >= PUSH_INTERVAL_MS) {
         m_lastPushMs = now;
         m_bSnapshotValid = false;
         if (m_pHttp->WatcherCount() > 0)
             Push();
         m_pSessions->Sweep(now);
     }
-    if (now - m_sampleStartMs >= SAMPLE_INTERVAL_MS)
+    if (Elapsed(now, m_sampleStartMs) >= SAMPLE_INTERVAL_MS)
         Sample(now);
     m_metrics.ObserveOwnFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(),
                               ThreadCpuSeconds() - cpuBegin);
@@ -203,7 +203,7 @@ void WebAdmin::Frame(float elapsedSeconds)
 void WebAdmin::Snapshot()
 {
     uint64_t now = Now();
-    if (m_bSnapshotValid && now - m_snapshotMs < PUSH_INTERVAL_MS)
+    if (m_bSnapshotValid && Elapsed(now, m_snapshotMs) < PUSH_INTERVAL_MS)
         return;
     auto full = std::make_shared<std::string>();
     std::shared_ptr<std::string> open = m_config.publicMap ? std::make_shared<std::string>() : nullptr;
@@ -245,7 +245,7 @@ void WebAdmin::RecordChat(int32_t playerId, const std::string& name, const std::
 
 void WebAdmin::Sample(uint64_t nowMs)
 {
-    double seconds = static_cast<double>(nowMs - m_sampleStartMs) / 1000.0;
+    double seconds = static_cast<double>(Elapsed(nowMs, m_sampleStartMs)) / 1000.0;
     std::vector<float> ticks;
     ticks.swap(m_ticksInSample);
     std::sort(ticks.begin(), ticks.end());
@@ -495,7 +495,7 @@ Response WebAdmin::Metrics_(const Request& request)
     for (int id = 0; id < World::MAX_PLAYERS; ++id)
         players += m_funcs->IsPlayerConnected(id) ? 1 : 0;
     m_metrics.SetPlayers(players, m_funcs->GetMaxPlayers());
-    m_metrics.SetUptime(static_cast<double>(Now() - m_startMs) / 1000.0);
+    m_metrics.SetUptime(static_cast<double>(Elapsed(Now(), m_startMs)) / 1000.0);
     m_metrics.SetHttp(m_pHttp->Counters(), m_pHttp->ConnectionCount(), m_pHttp->WatcherCount());
     Response response = Text(200, m_metrics.Serialize());
     response.contentType = "text/plain; version=0.0.4; charset=utf-8";

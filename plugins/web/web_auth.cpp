@@ -54,11 +54,11 @@ const Session* Sessions::Find(const std::string& token, uint64_t nowMs, bool tou
     auto it = m_sessions.find(Key(token));
     if (it == m_sessions.end())
         return nullptr;
-    if (nowMs - it->second.lastUsedMs >= m_idleMs) {
+    if (Elapsed(nowMs, it->second.lastUsedMs) >= m_idleMs) {
         m_sessions.erase(it);
         return nullptr;
     }
-    if (touch)
+    if (touch && nowMs > it->second.lastUsedMs)
         it->second.lastUsedMs = nowMs;
     return &it->second;
 }
@@ -72,7 +72,7 @@ void Sessions::End(const std::string& token)
 void Sessions::Sweep(uint64_t nowMs)
 {
     for (auto it = m_sessions.begin(); it != m_sessions.end();)
-        it = nowMs - it->second.lastUsedMs >= m_idleMs ? m_sessions.erase(it) : std::next(it);
+        it = Elapsed(nowMs, it->second.lastUsedMs) >= m_idleMs ? m_sessions.erase(it) : std::next(it);
 }
 
 uint32_t Lockout::RetryAfter(const std::string& address, uint64_t nowMs)
@@ -130,7 +130,7 @@ void Lockout::Prune(uint64_t nowMs)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         const Entry& entry = it->second;
-        bool stale = entry.pending == 0 && entry.lockedUntilMs <= nowMs && nowMs - entry.lastMs >= LOCK_MS;
+        bool stale = entry.pending == 0 && entry.lockedUntilMs <= nowMs && Elapsed(nowMs, entry.lastMs) >= LOCK_MS;
         it = stale ? m_entries.erase(it) : std::next(it);
     }
 }

@@ -13,6 +13,13 @@
 
 namespace tazu_web {
 
+// Milliseconds from since to now, 0 when since is the later one: readings of
+// the clock taken within one frame may come in either order.
+inline uint64_t Elapsed(uint64_t nowMs, uint64_t sinceMs)
+{
+    return nowMs > sinceMs ? nowMs - sinceMs : 0;
+}
+
 // Random hex text of 2 * bytes characters from the system's generator.
 std::string RandomToken(size_t bytes);
 // Compares in time that does not depend on where the texts differ.

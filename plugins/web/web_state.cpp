@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "web_auth.h"
 #include "web_json_writer.h"
 
 namespace tazu_web {
@@ -205,7 +206,7 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         w.Field("weather", weather);
         w.Field("hour", hour);
         w.Field("minute", minute);
-        w.Field("uptime_s", (nowMs - startMs) / 1000);
+        w.Field("uptime_s", Elapsed(nowMs, startMs) / 1000);
         w.End();
         w.Key("bounds");
         w.Begin();
@@ -228,7 +229,7 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         const char* state = StateName(funcs, id, m_dead.count(id) != 0);
         const int vehicle = std::max(0, funcs->GetPlayerVehicleId(id));
         const int ping = funcs->GetPlayerLastPing(id), score = funcs->GetPlayerScore(id);
-        const uint64_t connected = (nowMs - connectedMs) / 1000;
+        const uint64_t connected = Elapsed(nowMs, connectedMs) / 1000;
         both([&](JsonWriter& w) {
             w.Begin();
             w.Field("id", id);

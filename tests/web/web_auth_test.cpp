@@ -109,6 +109,21 @@ TEST(WebSessions, ExpireWhenIdleAndAreBounded)
     EXPECT_EQ(sessions.Find(first, 10100, false), nullptr) << "the least recently used made room";
 }
 
+TEST(WebSessions, AReadingOfTheClockOlderThanTheLastUseExpiresNothing)
+{
+    // Handlers within one frame read the clock after the frame did: a sweep
+    // with the frame's time must not take the later touch for an age of
+    // nearly 2^64 ms.
+    Sessions sessions(1000);
+    std::string csrf;
+    std::string token = sessions.Create("127.0.0.1", 100, csrf);
+    ASSERT_NE(sessions.Find(token, 105, true), nullptr);
+    sessions.Sweep(101);
+    ASSERT_NE(sessions.Find(token, 102, true), nullptr) << "an older reading";
+    EXPECT_NE(sessions.Find(token, 1104, false), nullptr) << "the touch at 105 still counts";
+    EXPECT_EQ(sessions.Find(token, 1105, false), nullptr);
+}
+
 TEST(WebSecrets, CompareWholeTexts)
 {
     EXPECT_TRUE(SameSecret("abc", "abc"));
