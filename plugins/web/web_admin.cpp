@@ -200,24 +200,33 @@ void WebAdmin::Frame(float elapsedSeconds)
                               ThreadCpuSeconds() - cpuBegin);
 }
 
-void WebAdmin::Snapshot()
+void WebAdmin::Snapshot(bool wantFull, bool wantOpen)
 {
     uint64_t now = Now();
-    if (m_bSnapshotValid && Elapsed(now, m_snapshotMs) < PUSH_INTERVAL_MS)
+    if (!m_bSnapshotValid || Elapsed(now, m_snapshotMs) >= PUSH_INTERVAL_MS) {
+        m_pFullState.reset();
+        m_pOpenState.reset();
+        m_snapshotMs = now;
+        m_bSnapshotValid = true;
+    }
+    // Only what somebody is to get is written, both in one pass when both.
+    std::shared_ptr<std::string> full = wantFull && !m_pFullState ? std::make_shared<std::string>() : nullptr;
+    std::shared_ptr<std::string> open =
+        wantOpen && m_config.publicMap && !m_pOpenState ? std::make_shared<std::string>() : nullptr;
+    if (!full && !open)
         return;
-    auto full = std::make_shared<std::string>();
-    std::shared_ptr<std::string> open = m_config.publicMap ? std::make_shared<std::string>() : nullptr;
-    m_world.Snapshot(m_funcs, now, m_startMs, *full, open.get());
-    m_pFullState = std::move(full);
-    m_pOpenState = std::move(open);
-    m_snapshotMs = now;
-    m_bSnapshotValid = true;
+    m_world.Snapshot(m_funcs, now, m_startMs, full.get(), open.get());
+    if (full)
+        m_pFullState = std::move(full);
+    if (open)
+        m_pOpenState = std::move(open);
 }
 
 void WebAdmin::Push()
 {
-    Snapshot();
-    m_pHttp->Push(m_pFullState, m_pOpenState, true);
+    auto [full, open] = m_pHttp->WatcherLevels();
+    Snapshot(full, open);
+    m_pHttp->Push(full ? m_pFullState : nullptr, open ? m_pOpenState : nullptr, true);
 }
 
 void WebAdmin::OnChat(int32_t playerId, const char* text)
@@ -474,7 +483,7 @@ Response WebAdmin::State(const Request& request)
     Access access = StateAccess(request);
     if (access == Access::NONE)
         return Error(401, "not signed in");
-    Snapshot();
+    Snapshot(access == Access::FULL, access == Access::PUBLIC);
     Response response;
     response.body = access == Access::FULL ? *m_pFullState : *m_pOpenState;
     return response;

@@ -65,9 +65,9 @@ private:
     Response AdminGet(const std::string& what);
     Response Settings(const std::string& address, const nlohmann::json& body);
 
-    // The state as sent (with and, for the public map, without addresses),
-    // taken at most once per push interval.
-    void Snapshot();
+    // The state as sent, with addresses (wantFull) or, for the public map,
+    // without (wantOpen); each taken at most once per push interval.
+    void Snapshot(bool wantFull, bool wantOpen);
     void Push();
     void Sample(uint64_t nowMs);
 

@@ -398,8 +398,6 @@ void HttpServer::Push(const std::shared_ptr<const std::string>& full, const std:
         if (connection->IsWatcher())
             watchers.push_back(connection);
     for (const auto& watcher : watchers) {
-        if (!full && !open)
-            break;
         int level = m_handler.WatcherLevel(watcher->Audience());
         if (level <= 0)
             watcher->Close();
@@ -410,6 +408,19 @@ void HttpServer::Push(const std::shared_ptr<const std::string>& full, const std:
                 watcher->Queue(frame);
         }
     }
+}
+
+std::pair<bool, bool> HttpServer::WatcherLevels()
+{
+    bool full = false, open = false;
+    for (const auto& [id, connection] : m_connections) {
+        if (!connection->IsWatcher())
+            continue;
+        int level = m_handler.WatcherLevel(connection->Audience());
+        full = full || level >= 2;
+        open = open || level == 1;
+    }
+    return {full, open};
 }
 
 size_t HttpServer::WatcherCount() const

@@ -88,6 +88,8 @@ public:
 
     size_t ConnectionCount() const { return m_connections.size(); }
     size_t WatcherCount() const;
+    // Whether any watcher sees the full state, and whether any the public.
+    std::pair<bool, bool> WatcherLevels();
     const HttpCounters& Counters() const { return m_counters; }
 
     // Used by the connections.

@@ -171,14 +171,15 @@ void JsonWriter::String(const char* text)
 
 // Written into the full state and, when asked, into the one without
 // addresses at the same time, so that one pass over the world serves both.
-void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::string& full,
+void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::string* full,
                      std::string* open) const
 {
-    std::string scratch;
-    JsonWriter f(full);
-    JsonWriter o(open ? *open : scratch);
+    std::string scratchFull, scratchOpen;
+    JsonWriter f(full ? *full : scratchFull);
+    JsonWriter o(open ? *open : scratchOpen);
     auto both = [&](auto&& write) {
-        write(f);
+        if (full)
+            write(f);
         if (open)
             write(o);
     };
@@ -246,9 +247,11 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
             w.Field("score", score);
             w.Field("connected_s", connected);
         });
-        char address[64] = {};
-        funcs->GetPlayerIP(id, address, sizeof address);
-        f.Field("address", address);
+        if (full) {
+            char address[64] = {};
+            funcs->GetPlayerIP(id, address, sizeof address);
+            f.Field("address", address);
+        }
         both([&](JsonWriter& w) { w.End(); });
     }
     both([&](JsonWriter& w) {

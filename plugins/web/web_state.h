@@ -26,9 +26,9 @@ public:
     void OnSpawn(int32_t playerId);
 
     // The whole state as JSON text into full, with every player's
-    // address, and, unless open is null, the same without addresses (for
-    // the public map) into open.
-    void Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::string& full,
+    // address, and the same without addresses (for the public map) into
+    // open; a null string is not written.
+    void Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::string* full,
                   std::string* open) const;
 
 private:

@@ -333,6 +333,43 @@ TEST_F(WebAdminTest, WatchersGetTheStateAndChatPushedAndTheAdminKicks)
     ASSERT_EQ(admin.Post("/api/kick", {{"id", player->Index()}, {"reason", "testing"}}).status, 200);
     EXPECT_TRUE(Fixture().WaitForDisconnect(*player));
     EXPECT_TRUE(Fixture().Output().ContainsPart("[web] 127.0.0.1 kicked player 0 (Talker): testing"));
+
+    ASSERT_EQ(admin.Post("/api/logout", json::object()).status, 200);
+    EXPECT_TRUE(watcher.Raw().WaitClosed(Fixture(), 50)) << "the session's watcher goes with the session";
+}
+
+TEST_F(WebAdminTest, APublicWatcherSeesTheMapWithoutAddressesOrChat)
+{
+    StartWithPassword({"public_map 1"});
+    TestClient* player = QuietPlayer(Fixture(), "Seen");
+    ASSERT_NE(player, nullptr);
+    WebClient admin = Client();
+    ASSERT_EQ(admin.Login(PASSWORD).status, 200);
+    WsClient open, full;
+    ASSERT_EQ(open.Open(Fixture(), m_port), 101);
+    ASSERT_EQ(full.Open(Fixture(), m_port, admin.Cookie()), 101);
+    for (int i = 0; i < 3; ++i) {
+        auto seen = open.NextOfType(Fixture(), "state");
+        auto all = full.NextOfType(Fixture(), "state");
+        ASSERT_TRUE(seen.has_value() && all.has_value());
+        ASSERT_EQ((*seen)["players"].size(), 1u);
+        EXPECT_FALSE((*seen)["players"][0].contains("address"));
+        EXPECT_EQ((*all)["players"][0]["address"], "127.0.0.1");
+    }
+    player->Send(MSG_CHAT, funcs_test::Text16("not for the public"));
+    ASSERT_TRUE(full.NextOfType(Fixture(), "chat").has_value());
+    for (int i = 0; i < 3; ++i) {
+        auto frame = open.Next(Fixture());
+        ASSERT_TRUE(frame.has_value());
+        EXPECT_EQ(json::parse(*frame)["type"], "state");
+    }
+    ASSERT_EQ(admin.Post("/api/logout", json::object()).status, 200);
+    auto after = full.NextOfType(Fixture(), "state");
+    ASSERT_TRUE(after.has_value()) << "a signed-out watcher falls back to the public map";
+    for (int i = 0; i < 2 && after; ++i)
+        after = full.NextOfType(Fixture(), "state");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_FALSE((*after)["players"][0].contains("address"));
 }
 
 TEST_F(WebAdminTest, SettingsAreCheckedBeforeTheyAreApplied)

@@ -129,9 +129,9 @@ bool RawClient::Read()
     }
 }
 
-bool RawClient::WaitClosed(ServerFixture& fixture)
+bool RawClient::WaitClosed(ServerFixture& fixture, uint32_t advanceMs)
 {
-    return fixture.TickUntil([&] { return !Read(); });
+    return fixture.TickUntil([&] { return !Read(); }, ServerFixture::WAIT_TIMEOUT, advanceMs);
 }
 
 std::optional<HttpReply> TakeReply(std::string& buffer)

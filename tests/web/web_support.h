@@ -38,8 +38,9 @@ public:
     // Reads what has arrived; false once the peer has closed (or reset)
     // the connection and nothing more is there.
     bool Read();
-    // Ticks until the server closed the connection; false on the deadline.
-    bool WaitClosed(ServerFixture& fixture);
+    // Ticks (moving the clock on by advanceMs each time) until the server
+    // closed the connection; false on the deadline.
+    bool WaitClosed(ServerFixture& fixture, uint32_t advanceMs = 0);
     std::string& Received() { return m_received; }
     bool Closed() const { return m_bClosed; }
     void SetReceiveBuffer(int bytes);
