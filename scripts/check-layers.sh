@@ -24,7 +24,7 @@ failed=0
 # shellcheck disable=SC2086
 if ! awk -v rooms="$rooms" -v roots="$roots" '
 BEGIN {
-    split("shared:0 plugin-interface:0 server-root:0 platform:1 net:2 entities:3 players:4 streaming:4 world:4 content:4 session:5 plugins:6 core:7", pairs, " ")
+    split("shared:0 plugin-interface:0 server-root:0 platform:1 net:2 entities:3 journal:3 players:4 streaming:4 world:4 content:4 session:5 plugins:6 core:7", pairs, " ")
     for (i in pairs) { split(pairs[i], kv, ":"); rank[kv[1]] = kv[2] }
     n = split(rooms, r, " "); for (i = 1; i <= n; ++i) isRoom[r[i]] = 1
     n = split(roots, r, " "); for (i = 1; i <= n; ++i) isRoot[r[i]] = 1

@@ -23,6 +23,7 @@ wanted=(
   libgmock-dev:
   libbenchmark-dev:
   liblua5.4-dev:
+  zlib1g-dev:
   libsystemd-dev:
   pkg-config:pkg-config
   libboost-dev:

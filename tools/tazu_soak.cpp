@@ -9,6 +9,13 @@
 // (defaults 20000, 10000, 10000, 20). A phase with N = 0 is skipped. It
 // exits with 1 when a phase could not run (a client never got in, say),
 // never because of the figures, which are for the reader.
+//
+//   tazu-soak --minutes M [--bots N] [--rate HZ] [--server PATH] [--perf-plugin PATH] [--keep]
+// instead soaks a real server process: the bots join, play, chat, download
+// the store and leave in churn while a client queries, and every minute a
+// table row gives the server's resident memory, open descriptors, CPU and
+// tick figures (bots/churn_soak.h). Exit 1 when the server died or would not
+// stop.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -24,6 +31,7 @@
 #include <vector>
 
 #include "MessageIdentifiers.h"
+#include "bots/churn_soak.h"
 #include "RakPeerInterface.h"
 #include "platform/output.h"
 #include "core/server.h"
@@ -340,8 +348,51 @@ long Number(const char* text)
 
 }  // namespace
 
+// The options of the churn soak; false on a usage error.
+bool ParseChurnOptions(int argc, char** argv, ChurnSoakOptions& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--keep") {
+            options.keep = true;
+            continue;
+        }
+        if (!hasValue)
+            return false;
+        const char* value = argv[++i];
+        char* end = nullptr;
+        const double number = std::strtod(value, &end);
+        const bool isNumber = end && *end == '\0' && number > 0;
+        if (option == "--server")
+            options.serverPath = value;
+        else if (option == "--perf-plugin")
+            options.perfPlugin = value;
+        else if (option == "--minutes" && isNumber)
+            options.minutes = number;
+        else if (option == "--bots" && isNumber && number <= 100)
+            options.bots = int(number);
+        else if (option == "--rate" && isNumber && number <= 100)
+            options.rateHz = number;
+        else
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--minutes") != 0)
+            continue;
+        ChurnSoakOptions options;
+        if (!ParseChurnOptions(argc, argv, options)) {
+            std::fprintf(stderr, "usage: tazu-soak --minutes M [--bots N] [--rate HZ] [--server PATH] "
+                                 "[--perf-plugin PATH] [--keep]\n");
+            return 2;
+        }
+        return RunChurnSoak(options);
+    }
     long queries = 20000, cycles = 10000, rejoins = 10000, parallel = 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];

@@ -253,6 +253,16 @@ std::unique_ptr<Script> CLuaHost::Open(const std::string& name, size_t limitByte
     else
         OpenSandbox(L);
     GuardHandlers(L);
+    // A server that journals its session hands every script the same seed,
+    // so that a replay draws the same random numbers.
+    if (const char* seed = std::getenv("TAZU_LUA_SEED")) {
+        const int top = lua_gettop(L);
+        if (lua_getglobal(L, "math") == LUA_TTABLE && lua_getfield(L, -1, "randomseed") == LUA_TFUNCTION) {
+            lua_pushinteger(L, lua_Integer(std::strtoull(seed, nullptr, 10)));
+            lua_pcall(L, 1, 0, 0);
+        }
+        lua_settop(L, top);
+    }
     OpenTazuLibrary(L);
     lua_pushlightuserdata(L, script.get());
     lua_pushcclosure(L, Print, 1);

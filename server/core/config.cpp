@@ -293,6 +293,21 @@ void ParseConfigLine(ServerConfig& config, const char* line, const char* file, i
         ReadNumberValue(rest, config.nAdminLockoutBan, "admin_lockout_ban");
     }
     // ---- end of administrator login lockout ----
+    // ---- Session journal ----
+    else if (is("journal")) {
+        int32_t value = 0;
+        ReadNumberValue(rest, value, "journal");
+        config.bJournal = value != 0;
+    } else if (is("journal_addresses")) {
+        int32_t value = 0;
+        ReadNumberValue(rest, value, "journal_addresses");
+        config.bJournalAddresses = value != 0;
+    } else if (is("journal_megabytes")) {
+        ReadNumberValue(rest, config.nJournalMegabytes, "journal_megabytes");
+        if (config.nJournalMegabytes < 1)
+            config.nJournalMegabytes = 1;
+    }
+    // ---- end of session journal ----
     //
     // Any other first word (including "#...") is a comment.
     else {

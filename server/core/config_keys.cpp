@@ -31,6 +31,9 @@ const ConfigName g_aConfigKeys[] = {
     {"admin_tries", "N", "failed admin logins per address before its lockout, 0 for no limit (default: 5)"},
     {"admin_lockout_seconds", "N", "how long an address's admin logins stay refused, 1 to 86400 (default: 600)"},
     {"admin_lockout_ban", "0|1", "1 also refuses the locked-out address's new connections (default: 0)"},
+    {"journal", "0|1", "1 records the session in journal/ for tazu-replay (default: 0)"},
+    {"journal_addresses", "0|1", "1 keeps whole client addresses in the journal, 0 only their /24 (default: 0)"},
+    {"journal_megabytes", "N", "size in MiB at which the journal goes on in a new part file (default: 256)"},
 };
 const size_t g_nConfigKeyCount = sizeof(g_aConfigKeys) / sizeof(g_aConfigKeys[0]);
 

@@ -5,6 +5,7 @@
 
 #include "core/server.h"
 #include "core/tick_stats.h"
+#include "net/journal_hooks.h"
 #include "net/network.h"
 #include "platform/output.h"
 #include "players/player_pool.h"
@@ -133,6 +134,9 @@ void CConsole::Handle(const ConsoleLine& line)
         Output("Console: line refused: it holds control characters.");
         return;
     case ConsoleLine::Kind::Command:
+        // The session journal keeps what the operator did, for a replay.
+        if (IJournalRecorder* journal = m_server.GetJournal())
+            journal->OnConsoleLine(line.text.c_str());
         Run(line.text);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "core/custom_model_lookup.h"
 #include "content/server_content.h"
+#include "journal/journal.h"
 #include "content/weapon_data.h"
 #include "platform/output.h"
 #include "core/server_host.h"
@@ -33,7 +34,8 @@ const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT] = {
 };
 
 CServer::CServer(IClock& clock)
-    : m_clock(clock),
+    : m_journalClock(clock),
+      m_clock(m_journalClock),
       m_pContent(std::make_unique<CServerContent>()),
       m_pHost(std::make_unique<CServerHost>(*this)),
       m_pWorld(std::make_unique<CWorldSettings>(m_config, m_sink, *m_pHost)),
@@ -112,6 +114,7 @@ CServer::~CServer()
     m_pNetwork.reset();
 
     SetCustomVehicleModels(nullptr);
+    CloseJournal();
     m_byInitialised = 0;
     if (g_pServer == this)
         g_pServer = nullptr;
@@ -138,6 +141,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     ApplyCommandLine(m_config, argc, argv);
     ReadConfigFiles(m_config);
     AppendNameSuffix(m_config);
+    PrepareJournalSeeds();
 
     SetLogTimestamps(m_config.bLogTimestamps);
 
@@ -180,16 +184,23 @@ bool CServer::Construct(int argc, const char* const* argv)
     // address's connections when the owner asks for that.
     m_pAdminLockout = std::make_unique<CAdminLockout>(AdminLockoutFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
-    m_pNetwork->SetFileListProgress(&m_pContent->GetCompletions());
-    m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
-    m_pNetwork->SetRawDatagramHandler(RAW_SLOT_QUERY, m_pQuery.get());
-    if (!m_pNetwork->Start(m_config.nMaxPlayers, m_config.nPort, m_config.szPassword, m_config.szBindHost)) {
-        Output("Unable to start server on host: %s port: %d. Port in use?", m_config.szBindHost, m_config.nPort);
-        m_pNetwork.reset();
-        return false;
+    if (m_pReplay) {
+        // A replay: an endpoint that never starts, fed by the journal; what
+        // the server sends goes to the replay's digest only.
+        m_pNetwork->SetReplay(m_pReplay);
+        m_sink.SetRecorder(m_pReplaySent);
+    } else {
+        m_pNetwork->SetFileListProgress(&m_pContent->GetCompletions());
+        m_pNetwork->SetRawDatagramHandler(RAW_SLOT_GUARD, m_pGuard.get());
+        m_pNetwork->SetRawDatagramHandler(RAW_SLOT_QUERY, m_pQuery.get());
+        if (!m_pNetwork->Start(m_config.nMaxPlayers, m_config.nPort, m_config.szPassword, m_config.szBindHost)) {
+            Output("Unable to start server on host: %s port: %d. Port in use?", m_config.szBindHost, m_config.nPort);
+            m_pNetwork.reset();
+            return false;
+        }
+        m_sink.SetEndpoint(m_pNetwork.get());
+        m_pGuard->SetServerGuid(m_pNetwork->GetGuid());
     }
-    m_sink.SetEndpoint(m_pNetwork.get());
-    m_pGuard->SetServerGuid(m_pNetwork->GetGuid());
 
     // 13. Ban list.
     LoadBanList();
@@ -239,6 +250,8 @@ bool CServer::Construct(int argc, const char* const* argv)
     // 19. From here on the entity part of the tick runs.
     m_byInitialised = 1;
     PublishQueryState();
+    // The session journal, when configured, from here on.
+    OpenJournal();
     return true;
 }
 
@@ -278,6 +291,8 @@ void CServer::RunPerformanceReport()
 
 void CServer::Tick()
 {
+    if (m_pJournal)
+        m_pJournal->BeginPass();
     // 1. Elapsed time since the previous tick.
     const float elapsed = MeasureElapsedSeconds();
     m_fLastElapsed = elapsed;

@@ -9,14 +9,19 @@
 // step at the marked place there, keeping the order.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/banlist.h"
 #include "core/config.h"
+#include "journal/journal_clock.h"
 #include "net/message_sink.h"
 #include "platform/clock.h"
 #include "session/server_access.h"
 
 class CNetwork;
+class CJournal;
+class IJournalRecorder;
+class INetworkReplay;
 class CQueryHandler;
 class CConnectionGuard;
 class CAdminLockout;
@@ -72,6 +77,16 @@ public:
 
     // One main-loop pass.
     void Tick();
+
+    // ---- Session journal (server_journal.cpp).
+    // The journal while one is written (the `journal` key), else null. The
+    // console hands it every line it reads.
+    IJournalRecorder* GetJournal();
+    CJournal* GetJournalWriter() { return m_pJournal.get(); }
+    // Before Construct: run without the network library, the replay giving
+    // what it would have (messages, addresses, pings, ban answers). Sends
+    // go to `sentRecorder` only.
+    void SetReplay(INetworkReplay* replay, IJournalRecorder* sentRecorder);
 
     uint32_t GetTime() const override { return m_uTime; }
     // The clock's reading when construction began.
@@ -172,8 +187,21 @@ private:
     void RunPerformanceReport();
     // Drops connections that never sent their join request in time.
     void SweepUnidentifiedConnections();
+    // Seeds for the plugins' random generators while journalling, set
+    // before they load (server_journal.cpp).
+    void PrepareJournalSeeds();
+    // Opens the journal at the end of construction when configured.
+    void OpenJournal();
+    std::string JournalHeader() const;
+    void CloseJournal();
 
+    // Every clock reading passes it, so that a journal can record them.
+    CJournalClock m_journalClock;
     IClock& m_clock;
+    std::unique_ptr<CJournal> m_pJournal;
+    INetworkReplay* m_pReplay = nullptr;
+    IJournalRecorder* m_pReplaySent = nullptr;
+    uint32_t m_uLuaSeed = 0;
     ServerConfig m_config;
     // Before the endpoint: its file-list transfer reports to the content's
     // download queue from RakNet's thread.

@@ -11,6 +11,7 @@
 #include "shared/wire.h"
 
 class CNetwork;
+class IJournalRecorder;
 
 class IMessageSink {
 public:
@@ -27,10 +28,13 @@ public:
 class CEndpointSink final : public IMessageSink {
 public:
     void SetEndpoint(CNetwork* network) { m_pNetwork = network; }
+    // The session journal hears every message, also those dropped here.
+    void SetRecorder(IJournalRecorder* recorder) { m_pRecorder = recorder; }
     void SendToPlayer(int playerId, const BitWriter& message, int priority, int reliability) override;
     void SendToAllExcept(int playerId, const BitWriter& message, int priority, int reliability) override;
     void SendToAll(const BitWriter& message, int priority, int reliability) override;
 
 private:
     CNetwork* m_pNetwork = nullptr;
+    IJournalRecorder* m_pRecorder = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "RakNetSocket2.h"
 #include "RakPeer.h"
 #include "RakPeerInterface.h"
+#include "net/journal_hooks.h"
 
 namespace {
 
@@ -228,6 +229,10 @@ void CNetwork::Shutdown()
 
 void CNetwork::ProcessPackets()
 {
+    if (m_pReplay && !m_pPeer) {
+        m_pReplay->DeliverPass(*this);
+        return;
+    }
     RakNet::RakPeerInterface* peer = m_pPeer;
     if (!peer)
         return;
@@ -298,6 +303,14 @@ void CNetwork::DispatchMessage(int id, int playerId, int receivedId, const uint8
     if (id < FIRST_HANDLED_ID || id > LAST_HANDLED_ID)
         return;
     MessageHandler handler = m_aHandlers[id - FIRST_HANDLED_ID];
+    if (m_pRecorder) {
+        if (id == FIRST_HANDLED_ID + 1 && m_pPeer) {
+            const RakNet::SystemAddress address = AddressAt(m_pPeer, playerId);
+            if (address != RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+                m_pRecorder->OnConnectionAddress(playerId, address.address.addr4.sin_addr.s_addr, address.GetPort());
+        }
+        m_pRecorder->OnMessage(playerId, id, receivedId, payload, length);
+    }
     if (handler)
         handler(playerId, receivedId, payload, length);
 }
@@ -352,6 +365,8 @@ void CNetwork::CloseConnection(int playerId, bool silent)
 
 uint32_t CNetwork::GetPlayerAddress(int playerId) const
 {
+    if (m_pReplay && !m_pPeer)
+        return m_pReplay->PlayerAddress(playerId);
     const RakNet::SystemAddress address = AddressAt(m_pPeer, playerId);
     if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
         return 0;
@@ -360,10 +375,13 @@ uint32_t CNetwork::GetPlayerAddress(int playerId) const
 
 int CNetwork::GetPlayerPing(int playerId) const
 {
+    if (m_pReplay && !m_pPeer)
+        return m_pReplay->PlayerPing(playerId);
     const RakNet::SystemAddress address = AddressAt(m_pPeer, playerId);
-    if (address == RakNet::UNASSIGNED_SYSTEM_ADDRESS)
-        return -1;
-    return m_pPeer->GetLastPing(address);
+    const int ping = address == RakNet::UNASSIGNED_SYSTEM_ADDRESS ? -1 : m_pPeer->GetLastPing(address);
+    if (m_pRecorder)
+        m_pRecorder->OnValue(JournalValue::Ping, ping);
+    return ping;
 }
 
 int CNetwork::GetMaxIncoming() const
@@ -394,7 +412,12 @@ void CNetwork::BanAddress(const char* address)
 
 bool CNetwork::IsBanned(const char* address) const
 {
-    return m_pPeer && address && address[0] && m_pPeer->IsBanned(address);
+    if (m_pReplay && !m_pPeer)
+        return m_pReplay->IsBanned(address);
+    const bool banned = m_pPeer && address && address[0] && m_pPeer->IsBanned(address);
+    if (m_pRecorder)
+        m_pRecorder->OnValue(JournalValue::Banned, banned ? 1 : 0);
+    return banned;
 }
 
 void CNetwork::UnbanAddress(const char* address)

@@ -8,6 +8,9 @@
 
 #include "shared/wire.h"
 
+class IJournalRecorder;
+class INetworkReplay;
+
 namespace RakNet {
 class RakPeerInterface;
 class FileListTransfer;
@@ -146,6 +149,14 @@ public:
     // or null.
     static CNetwork* Get();
 
+    // The session journal hears every dispatched message, new connection's
+    // address, ping and ban answer (journal_hooks.h); null stops it.
+    void SetRecorder(IJournalRecorder* recorder) { m_pRecorder = recorder; }
+    // A replay stands in for the network library: ProcessPackets takes its
+    // messages, and addresses, pings and ban answers come from it. Only on
+    // an endpoint that was never started.
+    void SetReplay(INetworkReplay* replay) { m_pReplay = replay; }
+
 private:
     static bool OnIncomingDatagram(RakNet::RNS2RecvStruct* s);
     bool OfferRawDatagram(RakNet::RNS2RecvStruct* s);
@@ -158,6 +169,8 @@ private:
     uint16_t m_usBoundPort = 0;
     MessageHandler m_aHandlers[HANDLER_COUNT] = {};
     uint32_t m_auConnectionsOpened[MAX_CONNECTIONS] = {};
+    IJournalRecorder* m_pRecorder = nullptr;
+    INetworkReplay* m_pReplay = nullptr;
 
     // Read on RakNet's receive thread.
     std::atomic<IRawDatagramHandler*> m_apRawHandlers[RAW_SLOT_COUNT] = {};

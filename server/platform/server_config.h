@@ -60,6 +60,13 @@ struct ServerConfig {
     int32_t nAdminLockoutSeconds = 600;
     int32_t nAdminLockoutBan = 0;
     // ---- end of administrator login lockout ----
+    // ---- Session journal ----
+    // journal/SESSION.tzj records every pass for tazu-replay; addresses are
+    // kept whole only when asked; a part file ends at this many MiB.
+    bool bJournal = false;
+    bool bJournalAddresses = false;
+    int32_t nJournalMegabytes = 256;
+    // ---- end of session journal ----
 };
 
 // Appends the configured name suffix to the server name, cutting the name

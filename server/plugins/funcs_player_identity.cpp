@@ -131,8 +131,7 @@ uint8_t TAZU_CALL IsAddressBanned(const char* address)
     if (!address)
         return FuncValue<uint8_t>(0, NullPointer);
     CNetwork* network = g_pServer ? g_pServer->GetNetwork() : nullptr;
-    RakNet::RakPeerInterface* peer = network ? network->GetPeer() : nullptr;
-    return FuncValue<uint8_t>(peer && peer->IsBanned(address) ? 1 : 0, Ok);
+    return FuncValue<uint8_t>(network && network->IsBanned(address) ? 1 : 0, Ok);
 }
 
 int32_t TAZU_CALL FindPlayerByName(const char* name)

@@ -229,6 +229,83 @@ void InstallPlugins(const ServerProcess& server, uint16_t port, const std::vecto
     server.Write("server.cfg", "port " + std::to_string(port) + "\n" + line + "\n");
 }
 
+// Runs a program in a folder, its output into `outPath`; the wait status,
+// or -1 when it did not end within the time.
+int RunProgram(const std::vector<std::string>& args, const std::string& dir, const std::string& outPath,
+               int timeoutMs = kWaitMs)
+{
+    std::vector<std::string> all = args;
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (chdir(dir.c_str()) != 0 || fd < 0)
+            _exit(120);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        execv(argv[0], argv.data());
+        _exit(122);
+    }
+    for (int waited = 0; pid > 0 && waited <= timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        SleepMilliseconds(10);
+    }
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return -1;
+}
+
+// A plugin's fault kills a journalling server; the journal still holds the
+// pass that crashed, and the replay crashes in it the same way.
+TEST(ServerProcess, ACrashWhileJournallingIsReplayedUpToTheCrash)
+{
+    const uint16_t port = FreePorts(1)[0];
+    ServerProcess server;
+    InstallPlugins(server, port, {"crash_on_chat"});
+    server.Write("server.cfg", "port " + std::to_string(port) + "\nplugins crash_on_chat\njournal 1\n");
+    ASSERT_TRUE(server.Start({}));
+    ASSERT_TRUE(server.WaitForStdout(StartedLines(port, 50))) << server.Stdout();
+
+    TestClient client;
+    ASSERT_EQ(client.Connect(port, "", kWaitMs), ConnectResult::Connected);
+    JoinRequest join;
+    join.name = "Crasher";
+    client.Send(MSG_JOIN_REQUEST, EncodeJoinRequest(join));
+    ASSERT_TRUE(client.WaitFor(MSG_SERVER_INFO, kWaitMs));
+    BitWriter chat;
+    chat.WriteString16("hello first");
+    client.Send(MSG_CHAT, chat);
+    ASSERT_TRUE(client.WaitFor(MSG_CHAT_LINE, kWaitMs));
+    BitWriter fatal;
+    fatal.WriteString16("crash");
+    client.Send(MSG_CHAT, fatal);
+    ASSERT_TRUE(server.WaitForStdout("crash_on_chat: player 0 asked for it")) << server.Stdout();
+    server.WaitForExit();
+    EXPECT_EQ(std::string::npos, server.Stdout().find("** Shutting down server **")) << server.Stdout();
+
+    std::string journal;
+    for (const auto& entry : std::filesystem::directory_iterator(server.Dir() + "/journal"))
+        journal = entry.path().string();
+    ASSERT_FALSE(journal.empty());
+    const std::string out = server.Dir() + "/replay.txt";
+    const int status = RunProgram({TAZU_REPLAY_BINARY, journal}, server.Dir(), out);
+    const std::string replayed = ReadFile(out);
+    ASSERT_NE(status, -1) << replayed;
+    // The replay went through the same lines up to the same fault.
+    EXPECT_NE(std::string::npos, replayed.find("Player 'Crasher' ID 0 connected.")) << replayed;
+    EXPECT_NE(std::string::npos, replayed.find("crash_on_chat: player 0 asked for it")) << replayed << "\nthe server:\n" << server.Stdout();
+    const bool segfault = WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV;
+    const bool sanitizer = replayed.find("AddressSanitizer") != std::string::npos;
+    EXPECT_TRUE(segfault || sanitizer) << "status " << status << "\n" << replayed;
+}
+
 TEST(ServerProcess, PluginRefusingInitialiseEndsStartUpWithoutShutdownCallbacks)
 {
     const uint16_t port = FreePorts(1)[0];

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "FileListTransfer.h"
+#include "FileListTransferCBInterface.h"
 #include "MessageIdentifiers.h"
 #include "RakPeerInterface.h"
 #include "shared/message_ids.h"
@@ -57,6 +59,22 @@ void HomeOf(int index, int count, bool spread, float& x, float& y)
     y = float(index / columns) * SPREAD_SPACING - half;
 }
 
+// Marks the bot's store set complete; RakNet deletes it afterwards.
+class StoreReceiver final : public RakNet::FileListTransferCBInterface {
+public:
+    explicit StoreReceiver(bool& done) : m_done(done) {}
+    bool OnFile(OnFileStruct*) override { return true; }
+    void OnFileProgress(FileProgressStruct*) override {}
+    bool OnDownloadComplete(DownloadCompleteStruct*) override
+    {
+        m_done = true;
+        return false;
+    }
+
+private:
+    bool& m_done;
+};
+
 }  // namespace
 
 CBot::CBot(int index, const BotOptions& options, CLoadStats& stats, LiveCounters& live)
@@ -69,8 +87,12 @@ CBot::~CBot()
 {
     if (m_pPeer) {
         m_pPeer->Shutdown(0);
+        if (m_pTransfer)
+            m_pPeer->DetachPlugin(m_pTransfer);
         RakNet::RakPeerInterface::DestroyInstance(m_pPeer);
     }
+    if (m_pTransfer)
+        RakNet::FileListTransfer::DestroyInstance(m_pTransfer);
 }
 
 void CBot::Start(uint64_t nowUs)
@@ -165,6 +187,8 @@ void CBot::Step(uint64_t nowUs, bool measuring)
         }
         m_pPeer->DeallocatePacket(packet);
     }
+    if (m_state == State::Downloading && m_bDownloaded)
+        ChooseClass();
     if (m_state != State::Running)
         return;
     if (nowUs >= m_ullNextReportUs)
@@ -182,10 +206,10 @@ void CBot::Handle(const ReceivedMessage& message, uint64_t nowUs, bool measuring
     switch (message.id) {
     case MSG_SERVER_INFO:
         if (m_state == State::Joining) {
-            BitWriter current;
-            current.WriteU8(0);
-            SendGame(MSG_CLASS_CYCLE, current, HIGH_PRIORITY, RELIABLE_ORDERED);
-            m_state = State::ChoosingClass;
+            if (!m_options.storeDigests.empty())
+                RequestStore();
+            if (m_state == State::Joining)
+                ChooseClass();
         }
         break;
     case MSG_JOIN_REFUSED: {
@@ -394,4 +418,34 @@ void CBot::SendChat(bool measuring)
     SendGame(MSG_CHAT, out, HIGH_PRIORITY, RELIABLE);
     if (measuring)
         ++m_stats.chatSent;
+}
+
+void CBot::ChooseClass()
+{
+    BitWriter current;
+    current.WriteU8(0);
+    SendGame(MSG_CLASS_CYCLE, current, HIGH_PRIORITY, RELIABLE_ORDERED);
+    m_state = State::ChoosingClass;
+}
+
+void CBot::RequestStore()
+{
+    BitWriter request;
+    if (!m_bDownload) {
+        request.WriteU8(0);
+        request.WriteU16(0);
+        SendGame(MSG_DOWNLOAD_REQUEST, request, HIGH_PRIORITY, RELIABLE_ORDERED);
+        return;
+    }
+    m_pTransfer = RakNet::FileListTransfer::GetInstance();
+    m_pPeer->AttachPlugin(m_pTransfer);
+    const uint16_t setId = m_pTransfer->SetupReceive(new StoreReceiver(m_bDownloaded), true,
+                                                     m_pPeer->GetSystemAddressFromIndex(0));
+    const size_t count = m_options.storeDigests.size() < 255 ? m_options.storeDigests.size() : 255;
+    request.WriteU8(uint8_t(count));
+    request.WriteU16(setId);
+    for (size_t i = 0; i < count; ++i)
+        request.WriteBytes(m_options.storeDigests[i].data(), m_options.storeDigests[i].size());
+    SendGame(MSG_DOWNLOAD_REQUEST, request, HIGH_PRIORITY, RELIABLE_ORDERED);
+    m_state = State::Downloading;
 }

@@ -18,6 +18,12 @@
 // the vehicle's two client-only floats and the sequence in its client-only
 // word, which the server stores and relays unchanged, and the bot number in
 // the driver's keys.
+//
+// When the server has a store (`storeDigests`), the bot answers the join
+// with a download request: for every file when it was told to download
+// (SetDownload), for none otherwise, and goes on to spawn once the set has
+// arrived, or at once.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +32,7 @@
 #include "client/client_protocol.h"
 
 namespace RakNet {
+class FileListTransfer;
 class RakPeerInterface;
 }
 
@@ -41,11 +48,12 @@ struct BotOptions {
     BotMode mode = BotMode::Walk;
     bool spread = false;        // homes 400 m apart instead of all within 30 m
     double chatSeconds = 0.0;   // 0: no chat
+    std::vector<std::array<uint8_t, 20>> storeDigests;  // the server's store, empty: none
 };
 
 class CBot {
 public:
-    enum class State { Idle, Connecting, Joining, ChoosingClass, Spawning, Running, Refused, Disconnected, Left };
+    enum class State { Idle, Connecting, Joining, Downloading, ChoosingClass, Spawning, Running, Refused, Disconnected, Left };
 
     CBot(int index, const BotOptions& options, CLoadStats& stats, LiveCounters& live);
     ~CBot();
@@ -58,6 +66,10 @@ public:
     void Step(uint64_t nowUs, bool measuring);
     // Leaves with a disconnection notice; nothing counts afterwards.
     void Stop();
+    // Before Start: fetch the whole store after joining.
+    void SetDownload(bool download) { m_bDownload = download; }
+    // The store set arrived complete.
+    bool Downloaded() const { return m_bDownloaded; }
 
     State GetState() const { return m_state; }
     bool Settled() const { return m_state == State::Running || m_state == State::Refused || m_state == State::Disconnected; }
@@ -73,6 +85,8 @@ private:
     void SendDriverReport(uint64_t nowUs);
     void SendOnFootReport(uint64_t nowUs);
     void SendChat(bool measuring);
+    void RequestStore();
+    void ChooseClass();
 
     const int m_nIndex;
     const BotOptions& m_options;
@@ -91,4 +105,7 @@ private:
     uint16_t m_usCar = 0;      // drive mode: the car asked for, 0 = none yet
     bool m_bDriving = false;   // its entry has begun
     std::vector<uint32_t> m_lastSeqFrom;  // per sender bot, 0 = none yet
+    bool m_bDownload = false;
+    bool m_bDownloaded = false;
+    RakNet::FileListTransfer* m_pTransfer = nullptr;
 };

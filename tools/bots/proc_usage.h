@@ -1,6 +1,7 @@
 #pragma once
 // A process's CPU time and resident memory from /proc, and the programs a
 // comparison starts and stops.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,3 +18,5 @@ int StartProgram(const std::vector<std::string>& argv, const std::string& direct
 bool StopProgram(int pid, int graceMs);
 // The directory the running executable lives in.
 std::string ExecutableDirectory();
+// A UDP port on 127.0.0.1 that was free a moment ago; 0 when none was found.
+uint16_t FreeUdpPort();
