@@ -364,12 +364,20 @@ TEST_F(WebAdminTest, APublicWatcherSeesTheMapWithoutAddressesOrChat)
         EXPECT_EQ(json::parse(*frame)["type"], "state");
     }
     ASSERT_EQ(admin.Post("/api/logout", json::object()).status, 200);
-    auto after = full.NextOfType(Fixture(), "state");
-    ASSERT_TRUE(after.has_value()) << "a signed-out watcher falls back to the public map";
-    for (int i = 0; i < 2 && after; ++i)
-        after = full.NextOfType(Fixture(), "state");
-    ASSERT_TRUE(after.has_value());
-    EXPECT_FALSE((*after)["players"][0].contains("address"));
+    // States sent before the sign-out may still be on their way; a later
+    // one has no addresses, and none after it has them again.
+    bool fellBack = false;
+    for (int i = 0; i < 200 && !fellBack; ++i) {
+        auto state = full.NextOfType(Fixture(), "state");
+        ASSERT_TRUE(state.has_value());
+        fellBack = !(*state)["players"][0].contains("address");
+    }
+    ASSERT_TRUE(fellBack) << "a signed-out watcher falls back to the public map";
+    for (int i = 0; i < 3; ++i) {
+        auto state = full.NextOfType(Fixture(), "state");
+        ASSERT_TRUE(state.has_value());
+        EXPECT_FALSE((*state)["players"][0].contains("address"));
+    }
 }
 
 TEST_F(WebAdminTest, SettingsAreCheckedBeforeTheyAreApplied)
