@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,12 +33,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bots/load_run.h"
 #include "bots/proc_usage.h"
+#include "bots/web_watchers.h"
 
 namespace {
 
@@ -54,6 +58,9 @@ struct Options {
     bool keep = false;  // --compare: leave the servers' folders (logs) behind
     bool floor = false;  // --compare: the plain-UDP floor first
     std::string floorPath;
+    bool web = false;   // --compare --web: tazu-server without, then with tazu-web
+    std::string webPlugin;
+    int watchers = 5;
     int pid = 0;  // an already running server to measure
 };
 
@@ -86,7 +93,11 @@ void Usage()
                  "  --perf-plugin PATH  plugin giving the server's tick figures in --compare\n"
                  "                      (default: BUILD/examples/plugins/perf.so when present)\n"
                  "  --cars-plugin PATH  plugin giving each player a car, for --compare --mode drive\n"
-                 "                      (default: BUILD/examples/plugins/cars.so)\n",
+                 "                      (default: BUILD/examples/plugins/cars.so)\n"
+                 "  --web               --compare: tazu-server without, then with the web admin and\n"
+                 "                      --watchers WebSocket watchers of its map, instead of the bare relay\n"
+                 "  --web-plugin PATH   the web admin (default: BUILD/plugins/tazu-web.so)\n"
+                 "  --watchers N        map watchers for --web, 0 to 50 (default 5)\n",
                  MAX_BOTS, JOIN_MAGIC_CODE);
 }
 
@@ -184,6 +195,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.compare = true;
         } else if (arg == "--keep") {
             options.keep = true;
+        } else if (arg == "--web") {
+            options.web = true;
+        } else if (arg == "--web-plugin" && hasValue) {
+            options.webPlugin = argv[++i];
+        } else if (arg == "--watchers") {
+            if (!number(0, 50))
+                return false;
+            options.watchers = int(v);
         } else if (!arg.empty() && arg[0] != '-' && positional == 0) {
             options.run.bots.host = arg;
             ++positional;
@@ -473,7 +492,7 @@ void ReadTickFigures(const std::string& logPath, long from, long to, Row& row)
 }
 
 bool RunTarget(const std::string& name, const std::vector<std::string>& argv, const std::string& directory,
-               uint16_t port, Options& options, Row& row)
+               uint16_t port, Options& options, Row& row, const std::function<void()>& atWindowEnd = nullptr)
 {
     const std::string logPath = directory + "/output.txt";
     const int pid = StartProgram(argv, directory, logPath);
@@ -492,7 +511,11 @@ bool RunTarget(const std::string& name, const std::vector<std::string>& argv, co
     // The server's own log; the perf plugin writes there.
     const std::string serverLog = directory + "/server_log.txt";
     long windowFrom = 0, windowTo = 0;
-    run.onWindow = [&](bool opening) { (opening ? windowFrom : windowTo) = FileSize(serverLog); };
+    run.onWindow = [&](bool opening) {
+        (opening ? windowFrom : windowTo) = FileSize(serverLog);
+        if (!opening && atWindowEnd)
+            atWindowEnd();
+    };
     row.target = name;
     row.result = RunLoad(run, pid);
     StopProgram(pid, 5000);
@@ -504,6 +527,193 @@ bool RunTarget(const std::string& name, const std::vector<std::string>& argv, co
         std::fprintf(stderr, "tazu-bots: %s's folder kept: %s\n", name.c_str(), directory.c_str());
     }
     return true;
+}
+
+// A temporary folder for tazu-server with its server.cfg and copies of the
+// plugins (empty paths are skipped); "" on failure.
+std::string MakeServerFolder(const Options& options, uint16_t port, const std::vector<std::string>& pluginPaths)
+{
+    const std::string directory = MakeDirectory("server");
+    if (directory.empty())
+        return "";
+    std::ofstream config(directory + "/server.cfg");
+    config << "port " << port << "\nmaxplayers 100\nbindhost 127.0.0.1\n";
+    if (!options.run.bots.password.empty())
+        config << "password " << options.run.bots.password << "\n";
+    std::vector<std::string> names;
+    for (const std::string& plugin : pluginPaths) {
+        if (plugin.empty())
+            continue;
+        const std::string name = std::filesystem::path(plugin).stem().string();
+        const std::string plugins = directory + "/plugins";
+        const std::string copy = "mkdir -p '" + plugins + "' && cp '" + plugin + "' '" + plugins + "/" + name + ".so'";
+        if (std::system(copy.c_str()) == 0)
+            names.push_back(name);
+    }
+    if (!names.empty()) {
+        config << "plugins";
+        for (const std::string& name : names)
+            config << " " << name;
+        config << "\n";
+    }
+    return directory;
+}
+
+std::vector<std::string> ServerArguments(const std::string& server)
+{
+    std::vector<std::string> arguments = {server};
+    if (geteuid() == 0)
+        arguments.push_back("-allow-server-runas-root");
+    return arguments;
+}
+
+// The text a GET of path on the loopback TCP port answers with ("" if
+// none came within two seconds).
+std::string FetchText(uint16_t port, const std::string& path)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return "";
+    timeval timeout{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string text;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0)
+            text.append(buffer, size_t(n));
+    }
+    close(fd);
+    return text;
+}
+
+struct FrameHistogram {
+    double count = 0, sum = 0;
+    double p99 = 0, max = 0;  // upper bounds of the buckets they fall in
+};
+
+// A histogram of the plugin's metrics (tazu_web_frame_seconds or
+// tazu_web_frame_cpu_seconds).
+FrameHistogram ReadFrameHistogram(const std::string& metrics, const std::string& name)
+{
+    FrameHistogram h;
+    std::vector<std::pair<double, double>> buckets;  // (le, cumulative count)
+    std::istringstream lines(metrics);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double le = 0, value = 0;
+        const std::string bucket = name + "_bucket{le=\"";
+        if (line.rfind(bucket, 0) == 0) {
+            const std::string bound = line.substr(bucket.size(), line.find('"', bucket.size()) - bucket.size());
+            le = bound == "+Inf" ? 1e9 : std::strtod(bound.c_str(), nullptr);
+            value = std::strtod(line.c_str() + line.rfind(' '), nullptr);
+            buckets.emplace_back(le, value);
+        } else if (line.rfind(name + "_count ", 0) == 0) {
+            h.count = std::strtod(line.c_str() + line.rfind(' '), nullptr);
+        } else if (line.rfind(name + "_sum ", 0) == 0) {
+            h.sum = std::strtod(line.c_str() + line.rfind(' '), nullptr);
+        }
+    }
+    for (const auto& [le, cumulative] : buckets) {
+        if (h.p99 == 0 && cumulative >= 0.99 * h.count)
+            h.p99 = le;
+        if (h.max == 0 && cumulative >= h.count)
+            h.max = le;
+    }
+    return h;
+}
+
+// --compare --web: the same load on tazu-server without and with the web
+// admin, whose map the watchers follow all along the second run.
+int CompareWeb(Options& options, const std::string& server, const std::string& perf)
+{
+    const std::string here = ExecutableDirectory();
+    const std::string web = options.webPlugin.empty() ? here + "/../plugins/tazu-web.so" : options.webPlugin;
+    if (!Exists(web)) {
+        std::fprintf(stderr, "tazu-bots: --web needs the web admin %s (see --web-plugin)\n", web.c_str());
+        return 2;
+    }
+    Row plainRow, webRow;
+    const uint16_t plainPort = FreeUdpPort();
+    const std::string plainDir = MakeServerFolder(options, plainPort, {perf});
+    if (plainDir.empty() || !RunTarget("tazu-server", ServerArguments(server), plainDir, plainPort, options, plainRow))
+        return 1;
+
+    const uint16_t webGamePort = FreeUdpPort();
+    const std::string webDir = MakeServerFolder(options, webGamePort, {perf, web});
+    if (webDir.empty())
+        return 1;
+    // The web admin takes a free port and names it in the server's log.
+    std::ofstream(webDir + "/web.cfg") << "port 0\npublic_map 1\n";
+    const std::string webLog = webDir + "/server_log.txt";
+    auto webPort = [webLog]() -> uint16_t {
+        std::ifstream log(webLog);
+        std::string line;
+        const std::string marker = "listening on http://127.0.0.1:";
+        while (std::getline(log, line))
+            if (const size_t at = line.find(marker); at != std::string::npos)
+                return uint16_t(std::atoi(line.c_str() + at + marker.size()));
+        return 0;
+    };
+    CWebWatchers watchers;
+    watchers.Start(webPort, options.watchers);
+    // The plugin's own time per frame, from its metrics at the end of the
+    // window: what it adds to every tick, whatever else the machine runs.
+    FrameHistogram own, ownCpu;
+    const bool ran = RunTarget("tazu-server + tazu-web", ServerArguments(server), webDir, webGamePort, options, webRow,
+                               [&] {
+                                   const std::string metrics = FetchText(webPort(), "/metrics");
+                                   own = ReadFrameHistogram(metrics, "tazu_web_frame_seconds");
+                                   ownCpu = ReadFrameHistogram(metrics, "tazu_web_frame_cpu_seconds");
+                               });
+    const int watching = watchers.Peak();
+    watchers.Stop();
+    if (!ran)
+        return 1;
+
+    const double cpuExtra = webRow.result.process.cpuPercent - plainRow.result.process.cpuPercent;
+    const double p99Extra = webRow.tickP99Ms - plainRow.tickP99Ms;
+    const double p50Extra = webRow.tickP50Ms - plainRow.tickP50Ms;
+    const double cpuP99Extra = webRow.cpuP99Ms - plainRow.cpuP99Ms;
+    const double ownShare = webRow.result.windowSeconds > 0 ? 100.0 * ownCpu.sum / webRow.result.windowSeconds : 0.0;
+    if (options.json) {
+        std::printf("{\"rows\":[");
+        PrintJsonRow(plainRow, options);
+        std::printf(",");
+        PrintJsonRow(webRow, options);
+        std::printf("],\"web\":{\"watchers\":%d,\"watching\":%d,\"frames\":%llu,\"bytes\":%llu,"
+                    "\"cpu_extra_percent\":%.2f,\"tick_p50_extra_ms\":%.3f,\"tick_p99_extra_ms\":%.3f,"
+                    "\"tick_cpu_p99_extra_ms\":%.3f,\"own_frames\":%.0f,\"own_mean_us\":%.1f,"
+                    "\"own_p99_at_most_ms\":%.3f,\"own_max_at_most_ms\":%.3f,\"own_cpu_mean_us\":%.1f,"
+                    "\"own_cpu_p99_at_most_ms\":%.3f,\"own_core_percent\":%.2f},"
+                    "\"cores\":%ld}\n",
+                    options.watchers, watching, (unsigned long long)watchers.Frames(),
+                    (unsigned long long)watchers.Bytes(), cpuExtra, p50Extra, p99Extra, cpuP99Extra, own.count,
+                    own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3,
+                    ownCpu.count > 0 ? 1e6 * ownCpu.sum / ownCpu.count : 0.0, ownCpu.p99 * 1e3, ownShare,
+                    sysconf(_SC_NPROCESSORS_ONLN));
+    } else {
+        PrintTextRow(plainRow);
+        PrintTextRow(webRow);
+        std::printf("web admin: %d watchers (%d watching at once), %llu frames, %.1f MiB\n",
+                    options.watchers, watching, (unsigned long long)watchers.Frames(),
+                    double(watchers.Bytes()) / 1048576.0);
+        std::printf("with / without: CPU %+.2f %% of one core, tick p50 %+.3f ms, tick p99 %+.3f ms "
+                    "(tick CPU p99 %+.3f ms)\n",
+                    cpuExtra, p50Extra, p99Extra, cpuP99Extra);
+        std::printf("web admin's own frame callback (since start): %.0f frames, wall mean %.1f us, p99 <= %.3f ms, "
+                    "max <= %.3f ms; CPU mean %.1f us, p99 <= %.3f ms; %.2f %% of one core\n",
+                    own.count, own.count > 0 ? 1e6 * own.sum / own.count : 0.0, own.p99 * 1e3, own.max * 1e3,
+                    ownCpu.count > 0 ? 1e6 * ownCpu.sum / ownCpu.count : 0.0, ownCpu.p99 * 1e3, ownShare);
+        std::printf("(%ld cores)\n", sysconf(_SC_NPROCESSORS_ONLN));
+    }
+    return AllIn(plainRow) && AllIn(webRow) && watching == options.watchers ? 0 : 1;
 }
 
 int Compare(Options& options)
@@ -521,6 +731,8 @@ int Compare(Options& options)
         perf.clear();
     // The perf plugin's report interval: several reports within the window.
     setenv("TAZU_PERF_SECONDS", "5", 1);
+    if (options.web)
+        return CompareWeb(options, server, perf);
 
     const bool drive = options.run.bots.mode == BotMode::Drive;
     std::string cars = options.carsPlugin.empty() ? here + "/../examples/plugins/cars.so" : options.carsPlugin;
@@ -553,35 +765,10 @@ int Compare(Options& options)
     }
 
     const uint16_t serverPort = FreeUdpPort();
-    const std::string serverDir = MakeDirectory("server");
+    const std::string serverDir = MakeServerFolder(options, serverPort, {perf, drive ? cars : std::string()});
     if (serverDir.empty())
         return 1;
-    {
-        std::ofstream config(serverDir + "/server.cfg");
-        config << "port " << serverPort << "\nmaxplayers 100\nbindhost 127.0.0.1\n";
-        if (!options.run.bots.password.empty())
-            config << "password " << options.run.bots.password << "\n";
-        std::vector<std::string> names;
-        for (const std::string& plugin : {perf, drive ? cars : std::string()}) {
-            if (plugin.empty())
-                continue;
-            const std::string name = std::filesystem::path(plugin).stem().string();
-            const std::string plugins = serverDir + "/plugins";
-            const std::string copy = "mkdir -p '" + plugins + "' && cp '" + plugin + "' '" + plugins + "/" + name + ".so'";
-            if (std::system(copy.c_str()) == 0)
-                names.push_back(name);
-        }
-        if (!names.empty()) {
-            config << "plugins";
-            for (const std::string& name : names)
-                config << " " << name;
-            config << "\n";
-        }
-    }
-    std::vector<std::string> serverArgs = {server};
-    if (geteuid() == 0)
-        serverArgs.push_back("-allow-server-runas-root");
-    if (!RunTarget("tazu-server", serverArgs, serverDir, serverPort, options, serverRow))
+    if (!RunTarget("tazu-server", ServerArguments(server), serverDir, serverPort, options, serverRow))
         return 1;
 
     if (options.json) {
