@@ -252,6 +252,21 @@ void WebAdmin::RecordChat(int32_t playerId, const std::string& name, const std::
                       nullptr, false);
 }
 
+void WebAdmin::OnNetStats(const char* text)
+{
+    NetTotals totals;
+    if (!ParseNetTotals(text, totals))
+        return;
+    m_metrics.SetNetTotals(totals);
+    m_net = totals;
+    m_netMs = Now();
+    if (!m_bNetSeen) {
+        m_bNetSeen = true;
+        m_netBase = totals;
+        m_netBaseMs = m_netMs;
+    }
+}
+
 void WebAdmin::Sample(uint64_t nowMs)
 {
     double seconds = static_cast<double>(Elapsed(nowMs, m_sampleStartMs)) / 1000.0;
@@ -267,18 +282,27 @@ void WebAdmin::Sample(uint64_t nowMs)
     int players = 0;
     for (int id = 0; id < World::MAX_PLAYERS; ++id)
         players += m_funcs->IsPlayerConnected(id) ? 1 : 0;
-    const HttpCounters& counters = m_pHttp->Counters();
-    (void)counters;
+    // The server's traffic from its broadcasts over the sample; none (null)
+    // until two of them are a second or more apart.
+    json bytesIn = nullptr;
+    json bytesOut = nullptr;
+    if (m_bNetSeen && Elapsed(m_netMs, m_netBaseMs) > 0) {
+        const double span = static_cast<double>(Elapsed(m_netMs, m_netBaseMs)) / 1000.0;
+        auto rate = [&](uint64_t now, uint64_t before) {
+            return now > before ? std::round(static_cast<double>(now - before) / span * 10.0) / 10.0 : 0.0;
+        };
+        bytesIn = rate(m_net.bytesIn, m_netBase.bytesIn);
+        bytesOut = rate(m_net.bytesOut, m_netBase.bytesOut);
+        m_netBase = m_net;
+        m_netBaseMs = m_netMs;
+    }
     m_history.push_back({{"t", static_cast<int64_t>(std::time(nullptr))},
                          {"players", players},
                          {"tick_p50_ms", percentile(0.50)},
                          {"tick_p99_ms", percentile(0.99)},
                          {"relays_per_s", seconds > 0 ? std::round(m_syncsInSample / seconds * 10.0) / 10.0 : 0.0},
-                         // The server's own traffic is not readable through the
-                         // plugin functions; the graph shows none rather than
-                         // a made-up figure.
-                         {"bytes_in_per_s", nullptr},
-                         {"bytes_out_per_s", nullptr}});
+                         {"bytes_in_per_s", bytesIn},
+                         {"bytes_out_per_s", bytesOut}});
     if (m_history.size() > HISTORY_SAMPLES)
         m_history.pop_front();
     m_syncsInSample = 0;

@@ -41,6 +41,9 @@ public:
     void OnChat(int32_t playerId, const char* text);
     void RecordChat(int32_t playerId, const std::string& name, const std::string& text);
     void OnSync() { ++m_syncsInSample; m_metrics.CountMessage("sync"); }
+    // The server's traffic broadcast (TAZU_NET_STATS_BROADCAST); a text
+    // that does not read is skipped.
+    void OnNetStats(const char* text);
 
     std::optional<Response> Handle(const Request& request, uint64_t ticket) override;
     std::optional<Response> AcceptWatcher(const Request& request, std::string& audience) override;
@@ -94,6 +97,13 @@ private:
     uint64_t m_sampleStartMs = 0;
     std::vector<float> m_ticksInSample;
     uint64_t m_syncsInSample = 0;
+    // The latest traffic totals and those the current sample's rates start
+    // from, each with the server time it came at.
+    bool m_bNetSeen = false;
+    NetTotals m_net;
+    uint64_t m_netMs = 0;
+    NetTotals m_netBase;
+    uint64_t m_netBaseMs = 0;
     std::chrono::steady_clock::time_point m_lastFrame{};
 };
 

@@ -1,5 +1,8 @@
 #include "web_metrics.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 #include <prometheus/counter.h>
 #include <prometheus/gauge.h>
 #include <prometheus/histogram.h>
@@ -44,6 +47,55 @@ Metrics::Metrics() : m_pRegistry(std::make_shared<Registry>())
 }
 
 Metrics::~Metrics() = default;
+
+bool ParseNetTotals(const char* text, NetTotals& out)
+{
+    if (!text)
+        return false;
+    struct Field {
+        const char* name;
+        uint64_t NetTotals::*member;
+        bool seen;
+    } fields[] = {{"bytes_in", &NetTotals::bytesIn, false},
+                  {"bytes_out", &NetTotals::bytesOut, false},
+                  {"messages_in", &NetTotals::messagesIn, false},
+                  {"messages_out", &NetTotals::messagesOut, false}};
+    NetTotals read;
+    const std::string line(text);
+    size_t pos = 0;
+    while (pos < line.size()) {
+        size_t begin = line.find_first_not_of(' ', pos);
+        if (begin == std::string::npos)
+            break;
+        size_t end = line.find(' ', begin);
+        if (end == std::string::npos)
+            end = line.size();
+        pos = end;
+        const std::string token = line.substr(begin, end - begin);
+        const size_t equals = token.find('=');
+        if (equals == std::string::npos)
+            continue;
+        const std::string name = token.substr(0, equals);
+        const std::string value = token.substr(equals + 1);
+        for (Field& field : fields) {
+            if (name != field.name)
+                continue;
+            if (value.empty() || value.size() > 20 || value.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            errno = 0;
+            const unsigned long long number = std::strtoull(value.c_str(), nullptr, 10);
+            if (errno == ERANGE)
+                return false;
+            read.*field.member = static_cast<uint64_t>(number);
+            field.seen = true;
+        }
+    }
+    for (const Field& field : fields)
+        if (!field.seen)
+            return false;
+    out = read;
+    return true;
+}
 
 void Metrics::SetPlayers(int players, int maxPlayers)
 {
@@ -97,6 +149,28 @@ void Metrics::SetHttp(const HttpCounters& counters, size_t connections, size_t w
     m_http["requests"]->Set(static_cast<double>(counters.requests));
     m_http["bytes_in"]->Set(static_cast<double>(counters.bytesIn));
     m_http["bytes_out"]->Set(static_cast<double>(counters.bytesOut));
+}
+
+void Metrics::SetNetTotals(const NetTotals& totals)
+{
+    static const char* const NAMES[4][2] = {
+        {"tazu_network_bytes_in_total", "Bytes the server took from its players since it started"},
+        {"tazu_network_bytes_out_total", "Bytes the server sent to its players since it started"},
+        {"tazu_network_messages_in_total", "Messages the server took from its players since it started"},
+        {"tazu_network_messages_out_total", "Messages the server sent to its players since it started"}};
+    const uint64_t NetTotals::*const MEMBERS[4] = {&NetTotals::bytesIn, &NetTotals::bytesOut, &NetTotals::messagesIn,
+                                                   &NetTotals::messagesOut};
+    for (int i = 0; i < 4; ++i) {
+        if (!m_apNet[i])
+            m_apNet[i] = &BuildCounter().Name(NAMES[i][0]).Help(NAMES[i][1]).Register(*m_pRegistry).Add({});
+        // A counter only grows: a total below the last one (which the
+        // server never sends) adds nothing.
+        const uint64_t now = totals.*MEMBERS[i];
+        const uint64_t before = m_net.*MEMBERS[i];
+        if (now > before)
+            m_apNet[i]->Increment(static_cast<double>(now - before));
+    }
+    m_net = totals;
 }
 
 std::string Metrics::Serialize() const

@@ -18,6 +18,19 @@ namespace tazu_web {
 
 struct HttpCounters;
 
+// The server's traffic totals since it started, as its traffic broadcast
+// tells them (TAZU_NET_STATS_BROADCAST).
+struct NetTotals {
+    uint64_t bytesIn = 0;
+    uint64_t bytesOut = 0;
+    uint64_t messagesIn = 0;
+    uint64_t messagesOut = 0;
+};
+// Reads "bytes_in=N bytes_out=N messages_in=N messages_out=N": fields in
+// any order, names it does not know skipped. False (and `out` untouched)
+// unless all four are there as plain decimal numbers that fit.
+bool ParseNetTotals(const char* text, NetTotals& out);
+
 class Metrics {
 public:
     Metrics();
@@ -37,6 +50,9 @@ public:
     // A message from a player, by kind (sync, vehicle_sync, chat, command).
     void CountMessage(const char* kind);
     void SetHttp(const HttpCounters& counters, size_t connections, size_t watchers);
+    // The server's traffic totals; the counters exist from the first call
+    // on, so a server that does not tell them shows none rather than 0.
+    void SetNetTotals(const NetTotals& totals);
 
     std::string Serialize() const;
 
@@ -55,6 +71,8 @@ private:
     prometheus::Gauge* m_pConnections;
     prometheus::Gauge* m_pWatchers;
     std::map<std::string, prometheus::Gauge*> m_http;
+    prometheus::Counter* m_apNet[4] = {};
+    NetTotals m_net;
 };
 
 }  // namespace tazu_web

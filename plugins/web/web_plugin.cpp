@@ -29,6 +29,12 @@ void TAZU_CALL OnServerFrame(float elapsedSeconds)
         g_pAdmin->Frame(elapsedSeconds);
 }
 
+void TAZU_CALL OnPluginBroadcast(uint32_t identifier, const char* text)
+{
+    if (g_pAdmin && identifier == TAZU_NET_STATS_BROADCAST)
+        g_pAdmin->OnNetStats(text);
+}
+
 void TAZU_CALL OnPlayerConnect(int32_t playerId)
 {
     if (g_pAdmin)
@@ -104,6 +110,7 @@ TAZU_EXPORT uint32_t TAZU_CALL TazuPluginInit(PluginFuncs* functions, PluginCall
     callbacks->OnServerInitialise = OnServerInitialise;
     callbacks->OnServerShutdown = OnServerShutdown;
     callbacks->OnServerFrame = OnServerFrame;
+    callbacks->OnPluginBroadcast = OnPluginBroadcast;
     callbacks->OnPlayerConnect = OnPlayerConnect;
     callbacks->OnPlayerDisconnect = OnPlayerDisconnect;
     callbacks->OnPlayerSpawn = OnPlayerSpawn;

@@ -308,6 +308,11 @@ void ParseConfigLine(ServerConfig& config, const char* line, const char* file, i
             config.nJournalMegabytes = 1;
     }
     // ---- end of session journal ----
+    else if (is("plugin_net_stats")) {
+        int32_t value = config.bPluginNetStats ? 1 : 0;
+        if (ReadNumberValue(rest, value, "plugin_net_stats"))
+            config.bPluginNetStats = value != 0;
+    }
     //
     // Any other first word (including "#...") is a comment.
     else {

@@ -34,6 +34,7 @@ const ConfigName g_aConfigKeys[] = {
     {"journal", "0|1", "1 records the session in journal/ for tazu-replay (default: 0)"},
     {"journal_addresses", "0|1", "1 keeps whole client addresses in the journal, 0 only their /24 (default: 0)"},
     {"journal_megabytes", "N", "size in MiB at which the journal goes on in a new part file (default: 256)"},
+    {"plugin_net_stats", "0|1", "1 tells the plugins the network traffic totals once a second (default: 0)"},
 };
 const size_t g_nConfigKeyCount = sizeof(g_aConfigKeys) / sizeof(g_aConfigKeys[0]);
 

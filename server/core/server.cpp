@@ -1,5 +1,7 @@
 #include "core/server.h"
 
+#include <cstdio>
+
 #include "core/custom_model_lookup.h"
 #include "content/server_content.h"
 #include "journal/journal.h"
@@ -236,6 +238,7 @@ bool CServer::Construct(int argc, const char* const* argv)
     for (auto& counter : m_aullPerf)
         counter = 0;
     m_uLastPerfReport = m_clock.Milliseconds();
+    m_uLastNetStats = m_uLastPerfReport;
 
     // 18. Streamer (1000, 1000); players meet it from now on.
     m_pStreamer = std::make_unique<CStreamer>(1000, 1000, *m_pPlayerPool, m_sink);
@@ -285,6 +288,18 @@ void CServer::RunPerformanceReport()
     for (auto& counter : m_aullPerf)
         counter = 0;
     m_uLastPerfReport = m_uTime;
+}
+
+void CServer::BroadcastNetStats()
+{
+    m_uLastNetStats = m_uTime;
+    const CNetwork::Traffic traffic = m_pNetwork ? m_pNetwork->GetTraffic() : CNetwork::Traffic();
+    char text[128];
+    std::snprintf(text, sizeof(text), "bytes_in=%llu bytes_out=%llu messages_in=%llu messages_out=%llu",
+                  static_cast<unsigned long long>(traffic.bytesIn), static_cast<unsigned long long>(traffic.bytesOut),
+                  static_cast<unsigned long long>(traffic.messagesIn),
+                  static_cast<unsigned long long>(traffic.messagesOut));
+    PluginManager().OnPluginBroadcast(TAZU_NET_STATS_BROADCAST, text);
 }
 
 // SweepUnidentifiedConnections() is in server_connections.cpp.
@@ -378,7 +393,10 @@ void CServer::Tick()
     // 10. Pending key-bind changes.
     m_pWorldTables->KeyBinds().Flush();
 
-    // 11. The plugins' frame callback.
+    // 11. The plugins' frame callback, after the traffic totals when asked.
+    // (A whole second suffices, so that ticks on the second keep to it.)
+    if (m_config.bPluginNetStats && HasIntervalPassed(m_uLastNetStats, m_uTime, NET_STATS_INTERVAL_MS - 1))
+        BroadcastNetStats();
     const uint64_t frameStart = m_clock.Microseconds();
     PluginManager().OnServerFrame(elapsed);
     AddPerfCounter(PERF_PLUGIN_FRAME, m_clock.Microseconds() - frameStart);

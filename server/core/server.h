@@ -61,6 +61,8 @@ extern const char* const g_apszPerfCounterNames[PERF_COUNTER_COUNT];
 
 // Reports come when more than this many milliseconds have passed.
 constexpr uint32_t PERF_REPORT_INTERVAL_MS = 30000;
+// How often the plugins hear the traffic totals (plugin_net_stats 1).
+constexpr uint32_t NET_STATS_INTERVAL_MS = 1000;
 // The connections that never identified themselves are looked at this often.
 constexpr uint32_t IDENTIFICATION_SWEEP_INTERVAL_MS = 100;
 
@@ -185,6 +187,9 @@ private:
     // Seconds since the previous call; the first call reports about 0.
     float MeasureElapsedSeconds();
     void RunPerformanceReport();
+    // With plugin_net_stats, once every NET_STATS_INTERVAL_MS of tick time:
+    // the endpoint's totals as the TAZU_NET_STATS_BROADCAST text.
+    void BroadcastNetStats();
     // Drops connections that never sent their join request in time.
     void SweepUnidentifiedConnections();
     // Seeds for the plugins' random generators while journalling, set
@@ -238,6 +243,7 @@ private:
     uint64_t m_aullPerf[PERF_COUNTER_COUNT] = {};
     uint32_t m_uLastPerfReport = 0;
     uint32_t m_uLastSweep = 0;
+    uint32_t m_uLastNetStats = 0;
     uint64_t m_ullLastTickUs = 0;
     bool m_bTickMeasured = false;
     float m_fLastElapsed = 0.0f;

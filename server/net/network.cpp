@@ -240,6 +240,8 @@ void CNetwork::ProcessPackets()
     for (RakNet::Packet* packet = peer->Receive(); packet; packet = peer->Receive()) {
         const uint8_t* data = packet->data;
         const unsigned int length = packet->length;
+        ++m_traffic.messagesIn;
+        m_traffic.bytesIn += length;
         unsigned int offset = 0;
         bool valid = length > 0;
         if (valid && data[0] == ID_TIMESTAMP) {
@@ -332,12 +334,15 @@ void CNetwork::SendToPlayer(int playerId, const BitWriter& data, int priority, i
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
     if (playerId == -1) {
+        CountSent(data, m_pPeer->NumberOfConnections());
         SendBytes(m_pPeer, data, priority, reliability, channel, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
         return;
     }
     const RakNet::SystemAddress target = AddressAt(m_pPeer, playerId);
-    if (target != RakNet::UNASSIGNED_SYSTEM_ADDRESS)
+    if (target != RakNet::UNASSIGNED_SYSTEM_ADDRESS) {
+        CountSent(data, 1);
         SendBytes(m_pPeer, data, priority, reliability, channel, target, false);
+    }
 }
 
 void CNetwork::SendToAllExcept(int playerId, const BitWriter& data, int priority, int reliability, int channel)
@@ -345,7 +350,10 @@ void CNetwork::SendToAllExcept(int playerId, const BitWriter& data, int priority
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
     // An index nobody holds excludes nobody.
-    SendBytes(m_pPeer, data, priority, reliability, channel, AddressAt(m_pPeer, playerId), true);
+    const RakNet::SystemAddress excluded = AddressAt(m_pPeer, playerId);
+    const uint64_t connections = m_pPeer->NumberOfConnections();
+    CountSent(data, excluded != RakNet::UNASSIGNED_SYSTEM_ADDRESS && connections > 0 ? connections - 1 : connections);
+    SendBytes(m_pPeer, data, priority, reliability, channel, excluded, true);
 }
 
 void CNetwork::SendToPlayers(const int* playerIds, int count, const BitWriter& data, int priority, int reliability,
@@ -363,6 +371,7 @@ void CNetwork::SendToPlayers(const int* playerIds, int count, const BitWriter& d
     }
     if (found == 0)
         return;
+    CountSent(data, found);
     m_pPeer->SendToSystems(reinterpret_cast<const char*>(data.Data()), static_cast<int>(data.ByteCount()),
                            static_cast<PacketPriority>(priority), static_cast<PacketReliability>(reliability),
                            static_cast<char>(channel), targets, found);
@@ -384,7 +393,14 @@ void CNetwork::SendToAll(const BitWriter& data, int priority, int reliability, i
 {
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
+    CountSent(data, m_pPeer->NumberOfConnections());
     SendBytes(m_pPeer, data, priority, reliability, channel, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
+}
+
+void CNetwork::CountSent(const BitWriter& data, uint64_t recipients)
+{
+    m_traffic.messagesOut += recipients;
+    m_traffic.bytesOut += recipients * data.ByteCount();
 }
 
 void CNetwork::CloseConnection(int playerId, bool silent)

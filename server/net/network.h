@@ -147,6 +147,18 @@ public:
     // wait for a connection deterministically.
     uint32_t GetConnectionsOpened(int playerId) const;
 
+    // What the endpoint has carried since it was created, counted as the
+    // messages and their bytes handed to and taken from RakNet (RakNet's
+    // own framing, acknowledgements and file transfers not included). A
+    // message to several players counts once per player it goes to.
+    struct Traffic {
+        uint64_t bytesIn = 0;
+        uint64_t bytesOut = 0;
+        uint64_t messagesIn = 0;
+        uint64_t messagesOut = 0;
+    };
+    const Traffic& GetTraffic() const { return m_traffic; }
+
     // Installs (or, with null, removes) the handler of a raw slot. May be
     // called at any time; when it returns, the receive thread no longer uses
     // the previous handler, so that one may then be destroyed. Must not be
@@ -170,6 +182,7 @@ public:
 private:
     static bool OnIncomingDatagram(RakNet::RNS2RecvStruct* s);
     bool OfferRawDatagram(RakNet::RNS2RecvStruct* s);
+    void CountSent(const BitWriter& data, uint64_t recipients);
 
     bool m_bServerMode = false;
     RakNet::RakPeerInterface* m_pPeer = nullptr;
@@ -181,6 +194,7 @@ private:
     uint32_t m_auConnectionsOpened[MAX_CONNECTIONS] = {};
     IJournalRecorder* m_pRecorder = nullptr;
     INetworkReplay* m_pReplay = nullptr;
+    Traffic m_traffic;  // main thread only
 
     // Read on RakNet's receive thread.
     std::atomic<IRawDatagramHandler*> m_apRawHandlers[RAW_SLOT_COUNT] = {};

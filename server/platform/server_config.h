@@ -67,6 +67,11 @@ struct ServerConfig {
     bool bJournalAddresses = false;
     int32_t nJournalMegabytes = 256;
     // ---- end of session journal ----
+    // ---- Network totals for plugins ----
+    // Once a second the plugins hear the endpoint's traffic totals as a
+    // plugin broadcast (TAZU_NET_STATS_BROADCAST).
+    bool bPluginNetStats = false;
+    // ---- end of network totals for plugins ----
 };
 
 // Appends the configured name suffix to the server name, cutting the name

@@ -174,6 +174,21 @@ typedef struct ServerSettings {
 #define TAZU_CONSOLE_BROADCAST 0x54435343u
 
 /*
+ * The identifier of OnPluginBroadcast with the server's network traffic
+ * ("TSTN"), raised once a second of server time when server.cfg has
+ * "plugin_net_stats 1" (never otherwise). The text is space-separated
+ * name=value fields, totals since the server started, each a decimal
+ * unsigned 64-bit number:
+ *     bytes_in=N bytes_out=N messages_in=N messages_out=N
+ * Messages and bytes are those handed to and taken from the network
+ * library (its own framing, acknowledgements and file transfers are not
+ * included); a message to several players counts once for each. The totals
+ * only grow, so a rate is the difference of two broadcasts and a missed one
+ * loses nothing. Later versions may add fields: skip names you do not know.
+ */
+#define TAZU_NET_STATS_BROADCAST 0x5453544Eu
+
+/*
  * The callbacks, in slot order: X(slot, result, name, parameters). A uint8_t
  * result is a yes/no answer (nonzero yes). Every plugin that set a callback
  * is called, in load order, also after another plugin answered 0 (except for

@@ -61,6 +61,7 @@ void ExpectSame(const ServerConfig& expected, const ServerConfig& actual)
     EXPECT_EQ(expected.nStallSeconds, actual.nStallSeconds) << "stall_seconds";
     EXPECT_EQ(expected.bLogTimestamps, actual.bLogTimestamps) << "logtimestamps";
     EXPECT_EQ(expected.bPluginsRequired, actual.bPluginsRequired) << "plugins_required";
+    EXPECT_EQ(expected.bPluginNetStats, actual.bPluginNetStats) << "plugin_net_stats";
 }
 
 std::string Warning(const char* key)
@@ -226,6 +227,9 @@ const std::vector<ConfigCase> kCases = {
          e.bPluginsRequired = true;
      },
      {"plugins_required", "console_fifo"}},
+    {"PluginNetStatsOn", {}, "plugin_net_stats 1\n", "", [](ServerConfig& e) { e.bPluginNetStats = true; }, {}},
+    {"PluginNetStatsOffAgainAndUnreadableKeeps", {}, "plugin_net_stats 1\nplugin_net_stats 0\nplugin_net_stats on\n",
+     "", [](ServerConfig&) {}, {"plugin_net_stats"}},
     {"BindHostLineIgnoredWhenGiven", {"-bindip", "127.0.0.1"}, "bindhost\n", "",
      [](ServerConfig& e) {
          e.bBindHostGiven = true;

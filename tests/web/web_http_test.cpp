@@ -4,6 +4,8 @@
 // actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "shared/message_ids.h"
 #include "support/server_messages.h"
 #include "support/sync_messages.h"
+#include "web_metrics.h"
 #include "web_support.h"
 
 #include <sodium.h>
@@ -449,6 +452,80 @@ TEST_F(WebAdminTest, MetricsAreOpenOnLoopbackAndCountPlayers)
                              "tazu_web_frame_seconds_count", "tazu_web_connections ",
                              "tazu_main_loop_seconds_total{category=\"Plugin frame event\"}"})
         EXPECT_NE(reply.body.find(line), std::string::npos) << line;
+    EXPECT_EQ(reply.body.find("tazu_network_"), std::string::npos) << "the server does not tell its traffic";
+}
+
+// With plugin_net_stats the server tells its traffic totals once a second:
+// /metrics counts them and the history shows their rates.
+TEST_F(WebAdminTest, TheServersTrafficIsCountedAndGraphedWhenItTellsIt)
+{
+    Start({"password_hash " + CheapHash(PASSWORD)}, {"plugin_net_stats 1"});
+    WebClient admin = Client();
+    ASSERT_EQ(admin.Login(PASSWORD).status, 200);
+    ASSERT_NE(QuietPlayer(Fixture(), "Early"), nullptr);
+    Fixture().TickFor(10, 1000);
+    // Traffic within the next samples: a player joins.
+    ASSERT_NE(QuietPlayer(Fixture(), "Late"), nullptr);
+    Fixture().TickFor(20, 1000);
+
+    HttpReply metrics = admin.Get("/metrics");
+    ASSERT_EQ(metrics.status, 200);
+    for (const char* name : {"tazu_network_bytes_in_total", "tazu_network_bytes_out_total",
+                             "tazu_network_messages_in_total", "tazu_network_messages_out_total"}) {
+        const std::string line = std::string("\n") + name + " ";
+        const size_t at = metrics.body.find(line);
+        ASSERT_NE(at, std::string::npos) << name;
+        EXPECT_GT(std::stod(metrics.body.substr(at + line.size())), 0.0) << name;
+        EXPECT_NE(metrics.body.find(std::string("# TYPE ") + name + " counter"), std::string::npos) << name;
+    }
+
+    json history = admin.Get("/api/history").Json();
+    ASSERT_GE(history["samples"].size(), 3u);
+    double mostIn = 0, mostOut = 0;
+    for (const json& sample : history["samples"]) {
+        ASSERT_TRUE(sample["bytes_in_per_s"].is_number()) << sample.dump();
+        ASSERT_TRUE(sample["bytes_out_per_s"].is_number()) << sample.dump();
+        mostIn = std::max(mostIn, sample["bytes_in_per_s"].get<double>());
+        mostOut = std::max(mostOut, sample["bytes_out_per_s"].get<double>());
+    }
+    EXPECT_GT(mostIn, 0.0) << "the late join came in";
+    EXPECT_GT(mostOut, 0.0) << "and was answered";
+}
+
+// The broadcast's text: four numbers, in any order, among fields unknown
+// to this version; anything else is skipped whole rather than half read.
+TEST(WebNetTotals, ReadsTheFourTotalsAndSkipsWhatItDoesNotKnow)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        uint64_t bytesIn, bytesOut, messagesIn, messagesOut;
+    };
+    const Case cases[] = {
+        {"bytes_in=1 bytes_out=2 messages_in=3 messages_out=4", true, 1, 2, 3, 4},
+        {"messages_out=4 later=x  bytes_out=2 bytes_in=1 messages_in=3 loss=0.5", true, 1, 2, 3, 4},
+        {"bytes_in=18446744073709551615 bytes_out=0 messages_in=0 messages_out=0", true, UINT64_MAX, 0, 0, 0},
+        {"bytes_in=18446744073709551616 bytes_out=0 messages_in=0 messages_out=0", false, 0, 0, 0, 0},
+        {"bytes_in=1 bytes_out=2 messages_in=3", false, 0, 0, 0, 0},
+        {"bytes_in=-1 bytes_out=2 messages_in=3 messages_out=4", false, 0, 0, 0, 0},
+        {"bytes_in=1x bytes_out=2 messages_in=3 messages_out=4", false, 0, 0, 0, 0},
+        {"bytes_in= bytes_out=2 messages_in=3 messages_out=4", false, 0, 0, 0, 0},
+        {"", false, 0, 0, 0, 0},
+        {nullptr, false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        tazu_web::NetTotals totals;
+        totals.bytesIn = 77;
+        EXPECT_EQ(tazu_web::ParseNetTotals(c.text, totals), c.ok) << (c.text ? c.text : "(null)");
+        if (c.ok) {
+            EXPECT_EQ(totals.bytesIn, c.bytesIn);
+            EXPECT_EQ(totals.bytesOut, c.bytesOut);
+            EXPECT_EQ(totals.messagesIn, c.messagesIn);
+            EXPECT_EQ(totals.messagesOut, c.messagesOut);
+        } else {
+            EXPECT_EQ(totals.bytesIn, 77u) << "left as it was";
+        }
+    }
 }
 
 TEST_F(WebAdminTest, HistoryTakesASampleEveryTenSeconds)
@@ -465,6 +542,8 @@ TEST_F(WebAdminTest, HistoryTakesASampleEveryTenSeconds)
     for (const char* key : {"t", "players", "tick_p50_ms", "tick_p99_ms", "relays_per_s"})
         EXPECT_TRUE(sample.contains(key)) << key;
     EXPECT_DOUBLE_EQ(sample["tick_p50_ms"].get<double>(), 1000.0) << "each test tick was 1 s of server time";
+    EXPECT_TRUE(sample["bytes_in_per_s"].is_null()) << "not told by the server";
+    EXPECT_TRUE(sample["bytes_out_per_s"].is_null());
 }
 
 TEST(WebPasswd, PrintsAHashThatVerifies)
