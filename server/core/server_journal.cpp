@@ -129,6 +129,9 @@ std::string CServer::JournalHeader() const
         {"admin_lockout_ban", std::to_string(c.nAdminLockoutBan)},
         {"journal_addresses", c.bJournalAddresses ? "1" : "0"},
         {"journal_megabytes", std::to_string(c.nJournalMegabytes)},
+        // Only when on, so that other journals read as before; a replay
+        // raises the broadcasts at the same passes (its totals are its own).
+        {"plugin_net_stats", c.bPluginNetStats ? "1" : ""},
     };
     // An empty text is the default (and would not read back as a value).
     for (const auto& line : config)

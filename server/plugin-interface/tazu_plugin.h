@@ -207,7 +207,8 @@ typedef struct ServerSettings {
     X(2, void, OnServerFrame, (float elapsedSeconds)) \
     /* 3: When any plugin calls BroadcastToPlugins; every plugin gets it, the sender \
        included. The server itself raises it with TAZU_CONSOLE_BROADCAST and the whole \
-       line for an operator console line that is none of its own commands. */ \
+       line for an operator console line that is none of its own commands, and with \
+       TAZU_NET_STATS_BROADCAST once a second when plugin_net_stats is 1. */ \
     X(3, void, OnPluginBroadcast, (uint32_t identifier, const char* text)) \
     /* 4: A client asks to join under name, a writable buffer of nameBufferSize (24) \
        bytes: the player joins under the name it holds afterwards. password is what the \

@@ -5,8 +5,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "core/server.h"
+#include "journal/journal.h"
+#include "journal/journal_reader.h"
+#include "support/files.h"
 #include "support/server_fixture.h"
 #include "support/server_messages.h"
 
@@ -104,6 +109,35 @@ TEST(PluginNetStats, NeverComeWithoutTheKey)
     fixture.TickFor(20, 500);
     EXPECT_TRUE(Heard(api).empty());
     EXPECT_GE(api->eventCount, 1) << "the plugin heard the rest of the server";
+}
+
+// A journal of a server with the key keeps it, so that its replay raises
+// the broadcasts at the same passes; without the key its header is as it
+// always was.
+TEST(PluginNetStats, AJournalKeepsTheKeyOnlyWhenItIsOn)
+{
+    for (const bool on : {true, false}) {
+        TempDir folder("tazu-net-stats-journal");
+        const std::string copy = folder.Path() + "/session.tzj";
+        {
+            ServerOptions options = WithNetStats(on);
+            options.configLines.push_back("journal 1");
+            ServerFixture fixture(options);
+            ASSERT_TRUE(fixture.Started());
+            CJournal* journal = fixture.Server().GetJournalWriter();
+            ASSERT_NE(journal, nullptr);
+            fixture.TickFor(3, 500);
+            const std::string source = fixture.Directory() + "/" + journal->Path();
+            ASSERT_EQ(link(source.c_str(), copy.c_str()), 0) << source;
+        }
+        CJournalReader reader;
+        ASSERT_TRUE(reader.Open(copy)) << reader.Error();
+        std::vector<std::string> kept;
+        for (const auto& line : reader.Header())
+            if (line.first == "config" && line.second.rfind("plugin_net_stats", 0) == 0)
+                kept.push_back(line.second);
+        EXPECT_EQ(kept, on ? std::vector<std::string>{"plugin_net_stats 1"} : std::vector<std::string>{});
+    }
 }
 
 }  // namespace
