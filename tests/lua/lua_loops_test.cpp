@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "integration/funcs_support.h"
+#include "lua_budget_support.h"
 #include "lua_support.h"
 #include "shared/message_ids.h"
 #include "support/server_messages.h"
@@ -154,19 +155,10 @@ std::string ComparingScript()
 TEST(LuaLoops, AnUntrustedScriptGetsExactlyWhatLuasOwnFunctionsGive)
 {
     const std::string script = ComparingScript();
-    ServerFixture fixture(WithScripts({{"stock.lua", script}, {"bounded.lua", script}},
-                                      "scripts stock bounded\ntrusted stock\n"));
+    ServerFixture fixture(lua_test::StockAndBounded(script));
     ASSERT_TRUE(fixture.Started());
     const auto lines = fixture.Output().Lines();
-    auto answer = [&](const std::string& name, size_t index) {
-        const std::string prefix = "[scripts/" + name + ".lua] case\t" + std::to_string(index + 1) + "\t";
-        std::string found;
-        for (const auto& line : lines) {
-            if (line.rfind(prefix, 0) == 0)
-                found = line.substr(prefix.size());
-        }
-        return found;
-    };
+    auto answer = [&](const std::string& name, size_t index) { return lua_test::CaseAnswer(lines, name, index); };
     for (size_t i = 0; i < std::size(ORDINARY); ++i) {
         const std::string stock = answer("stock", i);
         ASSERT_FALSE(stock.empty()) << ORDINARY[i];
