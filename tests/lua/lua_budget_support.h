@@ -28,4 +28,16 @@ inline std::string CaseAnswer(const std::vector<std::string>& lines, const std::
     return found;
 }
 
+// The commands a runaway test sends, in order: "fits", each runaway's
+// command, then "done".
+template <typename Runaways>
+std::vector<std::string> RunawayCommands(const Runaways& runaways)
+{
+    std::vector<std::string> commands = {"fits"};
+    for (const auto& runaway : runaways)
+        commands.emplace_back(runaway.command);
+    commands.emplace_back("done");
+    return commands;
+}
+
 }  // namespace lua_test

@@ -172,10 +172,7 @@ TEST(LuaPatterns, ABacktrackingPatternEndsWithTheBudgetAndTheScriptAnswersNextTi
     auto& out = fixture.Output();
     TestClient* client = JoinPlayer(fixture, "Matcher");
     ASSERT_NE(client, nullptr);
-    std::vector<std::string> commands = {"fits"};
-    for (const auto& runaway : RUNAWAYS)
-        commands.emplace_back(runaway.command);
-    commands.emplace_back("done");
+    const std::vector<std::string> commands = lua_test::RunawayCommands(RUNAWAYS);
     for (const auto& command : commands)
         client->Send(MSG_COMMAND, Text16(command));
     // Each would hold the server far longer than the test may take.
