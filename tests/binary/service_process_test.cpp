@@ -151,6 +151,16 @@ private:
     std::vector<std::string> m_seen;
 };
 
+// Starts the server with a console pipe at fifo and a pipe on its
+// standard input.
+bool StartWithConsolePipes(ServerProcess& server, uint16_t port, const std::string& fifo)
+{
+    Configure(server, port, {}, {"console_fifo " + fifo});
+    ProcessOptions options;
+    options.stdinPipe = true;
+    return server.Start({}, true, options);
+}
+
 // The console read from a pipe on standard input and from the console
 // pipe of console_fifo, both driving one real client.
 TEST(ServiceProcess, ConsoleThroughStandardInputAndTheFifoWithARealClient)
@@ -158,10 +168,7 @@ TEST(ServiceProcess, ConsoleThroughStandardInputAndTheFifoWithARealClient)
     const uint16_t port = FreePorts(1)[0];
     ServerProcess server;
     const std::string fifo = server.Dir() + "/tazu.console";
-    Configure(server, port, {}, {"console_fifo " + fifo});
-    ProcessOptions options;
-    options.stdinPipe = true;
-    ASSERT_TRUE(server.Start({}, true, options));
+    ASSERT_TRUE(StartWithConsolePipes(server, port, fifo));
     ASSERT_TRUE(server.WaitForStdout("Console: reading commands from " + fifo)) << server.Stdout();
     ASSERT_TRUE(server.WaitForStdout(StartedLine()));
 
@@ -223,10 +230,7 @@ TEST(ServiceProcess, EndOfStandardInputLeavesTheServerRunning)
     const uint16_t port = FreePorts(1)[0];
     ServerProcess server;
     const std::string fifo = server.Dir() + "/tazu.console";
-    Configure(server, port, {}, {"console_fifo " + fifo});
-    ProcessOptions options;
-    options.stdinPipe = true;
-    ASSERT_TRUE(server.Start({}, true, options));
+    ASSERT_TRUE(StartWithConsolePipes(server, port, fifo));
     ASSERT_TRUE(server.WaitForStdout(StartedLine()));
     ASSERT_TRUE(server.WriteStdin("status"));
     server.CloseStdin();
