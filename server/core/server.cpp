@@ -186,6 +186,8 @@ bool CServer::Construct(int argc, const char* const* argv)
     // address's connections when the owner asks for that.
     m_pAdminLockout = std::make_unique<CAdminLockout>(AdminLockoutFromConfig(m_config));
     m_pNetwork = std::make_unique<CNetwork>();
+    // Only the plugins' traffic broadcast reads the totals.
+    m_pNetwork->SetCountTraffic(m_config.bPluginNetStats);
     if (m_pReplay) {
         // A replay: an endpoint that never starts, fed by the journal; what
         // the server sends goes to the replay's digest only.

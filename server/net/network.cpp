@@ -240,8 +240,10 @@ void CNetwork::ProcessPackets()
     for (RakNet::Packet* packet = peer->Receive(); packet; packet = peer->Receive()) {
         const uint8_t* data = packet->data;
         const unsigned int length = packet->length;
-        ++m_traffic.messagesIn;
-        m_traffic.bytesIn += length;
+        if (m_bCountTraffic) {
+            ++m_traffic.messagesIn;
+            m_traffic.bytesIn += length;
+        }
         unsigned int offset = 0;
         bool valid = length > 0;
         if (valid && data[0] == ID_TIMESTAMP) {
@@ -334,7 +336,8 @@ void CNetwork::SendToPlayer(int playerId, const BitWriter& data, int priority, i
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
     if (playerId == -1) {
-        CountSent(data, m_pPeer->NumberOfConnections());
+        if (m_bCountTraffic)
+            CountSent(data, m_pPeer->NumberOfConnections());
         SendBytes(m_pPeer, data, priority, reliability, channel, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
         return;
     }
@@ -351,8 +354,11 @@ void CNetwork::SendToAllExcept(int playerId, const BitWriter& data, int priority
         return;
     // An index nobody holds excludes nobody.
     const RakNet::SystemAddress excluded = AddressAt(m_pPeer, playerId);
-    const uint64_t connections = m_pPeer->NumberOfConnections();
-    CountSent(data, excluded != RakNet::UNASSIGNED_SYSTEM_ADDRESS && connections > 0 ? connections - 1 : connections);
+    if (m_bCountTraffic) {
+        const uint64_t connections = m_pPeer->NumberOfConnections();
+        CountSent(data,
+                  excluded != RakNet::UNASSIGNED_SYSTEM_ADDRESS && connections > 0 ? connections - 1 : connections);
+    }
     SendBytes(m_pPeer, data, priority, reliability, channel, excluded, true);
 }
 
@@ -393,12 +399,15 @@ void CNetwork::SendToAll(const BitWriter& data, int priority, int reliability, i
 {
     if (!m_pPeer || data.ByteCount() == 0 || !ValidSendParameters(priority, reliability, channel))
         return;
-    CountSent(data, m_pPeer->NumberOfConnections());
+    if (m_bCountTraffic)
+        CountSent(data, m_pPeer->NumberOfConnections());
     SendBytes(m_pPeer, data, priority, reliability, channel, RakNet::UNASSIGNED_SYSTEM_ADDRESS, true);
 }
 
 void CNetwork::CountSent(const BitWriter& data, uint64_t recipients)
 {
+    if (!m_bCountTraffic)
+        return;
     m_traffic.messagesOut += recipients;
     m_traffic.bytesOut += recipients * data.ByteCount();
 }

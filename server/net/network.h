@@ -158,6 +158,10 @@ public:
         uint64_t messagesOut = 0;
     };
     const Traffic& GetTraffic() const { return m_traffic; }
+    // Off, nothing is counted and the totals stay where they are: a
+    // broadcast then skips asking RakNet how many players it reaches (a
+    // walk over every connection into two fresh lists). On by default.
+    void SetCountTraffic(bool on) { m_bCountTraffic = on; }
 
     // Installs (or, with null, removes) the handler of a raw slot. May be
     // called at any time; when it returns, the receive thread no longer uses
@@ -195,6 +199,7 @@ private:
     IJournalRecorder* m_pRecorder = nullptr;
     INetworkReplay* m_pReplay = nullptr;
     Traffic m_traffic;  // main thread only
+    bool m_bCountTraffic = true;
 
     // Read on RakNet's receive thread.
     std::atomic<IRawDatagramHandler*> m_apRawHandlers[RAW_SLOT_COUNT] = {};
