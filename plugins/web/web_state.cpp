@@ -183,6 +183,24 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         if (open)
             write(o);
     };
+    // Pickups and objects are written alike: id, model and position.
+    auto modelled = [&](const auto& ids, auto position, auto modelOf) {
+        for (int32_t id : ids) {
+            float x = 0, y = 0, z = 0;
+            if (position(id, &x, &y, &z) != Ok)
+                continue;
+            const int model = modelOf(id);
+            both([&](JsonWriter& w) {
+                w.Begin();
+                w.Field("id", id);
+                w.Field("model", model);
+                w.Field("x", Round(x));
+                w.Field("y", Round(y));
+                w.Field("z", Round(z));
+                w.End();
+            });
+        }
+    };
     char name[256] = {}, mode[256] = {}, password[256] = {};
     funcs->GetServerName(name, sizeof name);
     funcs->GetGameModeText(mode, sizeof mode);
@@ -285,41 +303,17 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         w.Key("pickups");
         w.BeginArray();
     });
-    for (int32_t id : m_pickups) {
-        float x = 0, y = 0, z = 0;
-        if (funcs->GetPickupPosition(id, &x, &y, &z) != Ok)
-            continue;
-        const int model = funcs->GetPickupModel(id);
-        both([&](JsonWriter& w) {
-            w.Begin();
-            w.Field("id", id);
-            w.Field("model", model);
-            w.Field("x", Round(x));
-            w.Field("y", Round(y));
-            w.Field("z", Round(z));
-            w.End();
-        });
-    }
+    modelled(m_pickups, [&](int32_t id, float* x, float* y, float* z) {
+        return funcs->GetPickupPosition(id, x, y, z);
+    }, [&](int32_t id) { return funcs->GetPickupModel(id); });
     both([&](JsonWriter& w) {
         w.EndArray();
         w.Key("objects");
         w.BeginArray();
     });
-    for (int32_t id : m_objects) {
-        float x = 0, y = 0, z = 0;
-        if (funcs->GetObjectPosition(id, &x, &y, &z) != Ok)
-            continue;
-        const int model = funcs->GetObjectModel(id);
-        both([&](JsonWriter& w) {
-            w.Begin();
-            w.Field("id", id);
-            w.Field("model", model);
-            w.Field("x", Round(x));
-            w.Field("y", Round(y));
-            w.Field("z", Round(z));
-            w.End();
-        });
-    }
+    modelled(m_objects, [&](int32_t id, float* x, float* y, float* z) {
+        return funcs->GetObjectPosition(id, x, y, z);
+    }, [&](int32_t id) { return funcs->GetObjectModel(id); });
     both([&](JsonWriter& w) {
         w.EndArray();
         w.Key("checkpoints");
