@@ -183,6 +183,14 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         if (open)
             write(o);
     };
+    // Closes the array just written and opens the next one under its key.
+    auto nextArray = [&](const char* key) {
+        both([&](JsonWriter& w) {
+            w.EndArray();
+            w.Key(key);
+            w.BeginArray();
+        });
+    };
     // Pickups and objects are written alike: id, model and position.
     auto modelled = [&](const auto& ids, auto position, auto modelOf) {
         for (int32_t id : ids) {
@@ -272,11 +280,7 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         }
         both([&](JsonWriter& w) { w.End(); });
     }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("vehicles");
-        w.BeginArray();
-    });
+    nextArray("vehicles");
     for (int32_t id : m_vehicles) {
         float x = 0, y = 0, z = 0;
         if (funcs->GetVehiclePosition(id, &x, &y, &z) != Ok)
@@ -298,27 +302,15 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
             w.End();
         });
     }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("pickups");
-        w.BeginArray();
-    });
+    nextArray("pickups");
     modelled(m_pickups, [&](int32_t id, float* x, float* y, float* z) {
         return funcs->GetPickupPosition(id, x, y, z);
     }, [&](int32_t id) { return funcs->GetPickupModel(id); });
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("objects");
-        w.BeginArray();
-    });
+    nextArray("objects");
     modelled(m_objects, [&](int32_t id, float* x, float* y, float* z) {
         return funcs->GetObjectPosition(id, x, y, z);
     }, [&](int32_t id) { return funcs->GetObjectModel(id); });
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("checkpoints");
-        w.BeginArray();
-    });
+    nextArray("checkpoints");
     for (int32_t id : m_checkpoints) {
         float x = 0, y = 0, z = 0;
         if (funcs->GetCheckpointPosition(id, &x, &y, &z) != Ok)
@@ -336,11 +328,7 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
             w.End();
         });
     }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("blips");
-        w.BeginArray();
-    });
+    nextArray("blips");
     for (int32_t id : m_blips) {
         int32_t world = 0, scale = 0, sprite = 0;
         float x = 0, y = 0, z = 0;
