@@ -183,6 +183,32 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         if (open)
             write(o);
     };
+    // Closes the array just written and opens the next one under its key.
+    auto nextArray = [&](const char* key) {
+        both([&](JsonWriter& w) {
+            w.EndArray();
+            w.Key(key);
+            w.BeginArray();
+        });
+    };
+    // Pickups and objects are written alike: id, model and position.
+    auto modelled = [&](const auto& ids, auto position, auto modelOf) {
+        for (int32_t id : ids) {
+            float x = 0, y = 0, z = 0;
+            if (position(id, &x, &y, &z) != Ok)
+                continue;
+            const int model = modelOf(id);
+            both([&](JsonWriter& w) {
+                w.Begin();
+                w.Field("id", id);
+                w.Field("model", model);
+                w.Field("x", Round(x));
+                w.Field("y", Round(y));
+                w.Field("z", Round(z));
+                w.End();
+            });
+        }
+    };
     char name[256] = {}, mode[256] = {}, password[256] = {};
     funcs->GetServerName(name, sizeof name);
     funcs->GetGameModeText(mode, sizeof mode);
@@ -254,11 +280,7 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
         }
         both([&](JsonWriter& w) { w.End(); });
     }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("vehicles");
-        w.BeginArray();
-    });
+    nextArray("vehicles");
     for (int32_t id : m_vehicles) {
         float x = 0, y = 0, z = 0;
         if (funcs->GetVehiclePosition(id, &x, &y, &z) != Ok)
@@ -280,51 +302,15 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
             w.End();
         });
     }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("pickups");
-        w.BeginArray();
-    });
-    for (int32_t id : m_pickups) {
-        float x = 0, y = 0, z = 0;
-        if (funcs->GetPickupPosition(id, &x, &y, &z) != Ok)
-            continue;
-        const int model = funcs->GetPickupModel(id);
-        both([&](JsonWriter& w) {
-            w.Begin();
-            w.Field("id", id);
-            w.Field("model", model);
-            w.Field("x", Round(x));
-            w.Field("y", Round(y));
-            w.Field("z", Round(z));
-            w.End();
-        });
-    }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("objects");
-        w.BeginArray();
-    });
-    for (int32_t id : m_objects) {
-        float x = 0, y = 0, z = 0;
-        if (funcs->GetObjectPosition(id, &x, &y, &z) != Ok)
-            continue;
-        const int model = funcs->GetObjectModel(id);
-        both([&](JsonWriter& w) {
-            w.Begin();
-            w.Field("id", id);
-            w.Field("model", model);
-            w.Field("x", Round(x));
-            w.Field("y", Round(y));
-            w.Field("z", Round(z));
-            w.End();
-        });
-    }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("checkpoints");
-        w.BeginArray();
-    });
+    nextArray("pickups");
+    modelled(m_pickups, [&](int32_t id, float* x, float* y, float* z) {
+        return funcs->GetPickupPosition(id, x, y, z);
+    }, [&](int32_t id) { return funcs->GetPickupModel(id); });
+    nextArray("objects");
+    modelled(m_objects, [&](int32_t id, float* x, float* y, float* z) {
+        return funcs->GetObjectPosition(id, x, y, z);
+    }, [&](int32_t id) { return funcs->GetObjectModel(id); });
+    nextArray("checkpoints");
     for (int32_t id : m_checkpoints) {
         float x = 0, y = 0, z = 0;
         if (funcs->GetCheckpointPosition(id, &x, &y, &z) != Ok)
@@ -342,11 +328,7 @@ void World::Snapshot(PluginFuncs* funcs, uint64_t nowMs, uint64_t startMs, std::
             w.End();
         });
     }
-    both([&](JsonWriter& w) {
-        w.EndArray();
-        w.Key("blips");
-        w.BeginArray();
-    });
+    nextArray("blips");
     for (int32_t id : m_blips) {
         int32_t world = 0, scale = 0, sprite = 0;
         float x = 0, y = 0, z = 0;
